@@ -1,0 +1,59 @@
+// CHttp: the module's synchronous HTTP client over WinInet. One per module
+// object, lent to its parsers; every request opens and closes a WinInet
+// session of its own, and the object keeps the host's settings and the raw
+// bytes of the last page between requests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module/transport/wininet_handle.h"
+
+namespace qv {
+
+class CHttp {
+ public:
+  CHttp() = default;
+  CHttp(const CHttp&) = delete;
+  CHttp& operator=(const CHttp&) = delete;
+
+  // Stores the host's settings; opens nothing. Answers false, which nobody
+  // reads.
+  bool InitInstance(const std::wstring& useragent, const std::wstring& proxy, int32_t con_tout,
+                    int32_t recv_tout, int32_t send_tout);
+  // Body of one GET of `url`; empty when the request failed or the body was
+  // empty.
+  std::vector<uint8_t> Get_Binary(const std::wstring& url);
+  // The page as text: with `nkf_option` empty, fetches `url`, sets the
+  // option to "s", converts the body to Shift_JIS and decodes it from the
+  // ANSI code page ("" on failure); with a non-empty option, decodes the
+  // kept body again without a request.
+  std::wstring Get_(const std::wstring& url, std::wstring& nkf_option);
+  void Cancel();
+  float Get_Progress() const;
+  bool IsDownloading() const { return Downloading; }
+
+ private:
+  bool OpenSession();
+  void CloseSession();
+  int32_t QueryContentLength(HINTERNET request);
+
+  std::wstring UserAgent;
+  std::wstring ProxyServer;
+  int32_t ConnectTimeout = 0;
+  int32_t ReceiveTimeout = 0;
+  int32_t SendTimeout = 0;
+  int32_t ContentLength = 0;
+  int32_t ReceivedBytes = 0;
+  InternetHandle SessionHandle;
+  InternetHandle RequestHandle;
+  InternetHandle ConnectHandle;
+  bool Downloading = false;
+  std::vector<uint8_t> BodyCache;
+};
+
+// The download's progress hook; does nothing.
+void ReportProgress(int32_t& received_bytes, int32_t& content_length);
+
+}  // namespace qv
