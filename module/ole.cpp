@@ -25,8 +25,10 @@ std::vector<std::wstring> ReadBstrArray(SAFEARRAY* array, LONG* lower_bound) {
   if (lower_bound) *lower_bound = lo;
   for (LONG i = lo; i <= hi; ++i) {
     Bstr element;
-    if (SUCCEEDED(SafeArrayGetElement(array, &i, element.Receive()))) items.push_back(element.str());
-    else items.emplace_back();
+    if (SUCCEEDED(SafeArrayGetElement(array, &i, element.Receive())))
+      items.push_back(element.str());
+    else
+      items.emplace_back();
   }
   return items;
 }

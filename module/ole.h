@@ -18,8 +18,7 @@ namespace qv {
 class Bstr {
  public:
   Bstr() = default;
-  explicit Bstr(const std::wstring& text)
-      : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
+  explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
     if (!b_) throw std::bad_alloc();
   }
   ~Bstr() { SysFreeString(b_); }

@@ -20,8 +20,8 @@ class CHttp {
 
   // Stores the host's settings; opens nothing. Answers false, which nobody
   // reads.
-  bool InitInstance(const std::wstring& useragent, const std::wstring& proxy, int32_t con_tout,
-                    int32_t recv_tout, int32_t send_tout);
+  bool InitInstance(const std::wstring& useragent, const std::wstring& proxy, int32_t con_tout, int32_t recv_tout,
+                    int32_t send_tout);
   // Body of one GET of `url`; empty when the request failed or the body was
   // empty.
   std::vector<uint8_t> Get_Binary(const std::wstring& url);

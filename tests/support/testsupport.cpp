@@ -67,8 +67,10 @@ static void RemoveTree(const std::wstring& dir) {
       if (name == L"." || name == L"..") continue;
       std::wstring full = dir + L"\\" + name;
       SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
-      else DeleteFileW(full.c_str());
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(full);
+      else
+        DeleteFileW(full.c_str());
     } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
