@@ -12,6 +12,7 @@
 #include "module/calendar.h"
 #include "module/error.h"
 #include "module/regexp.h"
+#include "tests/quilby/quilby_pages.h"
 
 namespace {
 
@@ -494,6 +495,37 @@ TEST_F(QuilbyListTest, NextProgrammeWithoutTimeLeavesTheEndOpen) {
   ASSERT_TRUE(p_.ParsePage(Page(Station(L"Ａ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"20:00", L"一")) + L"</tr><tr>" +
                                                     Cell(L"1", L"ffffce", L"<table>休止</table>") + L"</tr>")));
   EXPECT_EQ(p_.Get_ProgramLists(), (std::vector<std::wstring>{L"一 20:00～ Ａ [ドラマ]", L"  Ａ [ドラマ]"}));
+}
+
+// The generated full-day pages parse whole: every programme cell becomes a
+// placed record, and the day moves on once, at the first programme after
+// midnight.
+TEST_F(QuilbyParseTest, FullDaySamplePagesParseWhole) {
+  qv::ScopedTestClock clock(kEvening);
+  for (const wchar_t* sample : {L"samples/quilby/tokyo_am.html", L"samples/quilby/tokyo_fm.html"}) {
+    const std::wstring page = qv::test::ReadQuilbyPage(sample);
+    ASSERT_FALSE(page.empty()) << sample;
+    p_.Reset(1, reg_);
+    ASSERT_TRUE(p_.ParsePage(page)) << sample;
+    EXPECT_EQ(p_.RecordCount(), qv::test::CountOf(page, L"<table border=0")) << sample;
+    EXPECT_GE(p_.StationCount(), 8);
+    int32_t placed = 0;
+    for (int16_t k = 1; k <= p_.StationCount(); ++k) placed += p_.Station(k).ProgramCount;
+    EXPECT_EQ(placed, p_.RecordCount());
+    bool after_midnight = false;
+    for (int32_t n = 1; n <= p_.RecordCount(); ++n) {
+      const ProgramRecord& r = p_.Record(n);
+      ASSERT_FALSE(r[ProgramRecord::kStationNo].empty()) << n;
+      ASSERT_EQ(r[ProgramRecord::kStartTime].size(), 5u) << n;
+      if (n > 1 && r[ProgramRecord::kStartTime][0] == L'0' && p_.Record(n - 1)[ProgramRecord::kStartTime][0] == L'2')
+        after_midnight = true;
+      EXPECT_EQ(r[ProgramRecord::kStartDateTime].substr(0, 10), after_midnight ? L"2026/03/16" : L"2026/03/15") << n;
+    }
+    EXPECT_TRUE(after_midnight);
+    const std::vector<std::wstring> lines = p_.Get_ProgramLists();
+    EXPECT_LT(lines.size(), static_cast<size_t>(p_.RecordCount()));
+    for (const auto& line : lines) EXPECT_NE(line.find(L"～"), std::wstring::npos) << line;
+  }
 }
 
 }  // namespace
