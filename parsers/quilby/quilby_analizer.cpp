@@ -71,6 +71,27 @@ constexpr wchar_t kAttributeHeading[] = L"[番組属性] &rr;";
 constexpr wchar_t kContentsTimePattern[] = L"([0-9]{1,2})・([0-9]{2})";
 constexpr wchar_t kContentsTimeDot = L'・';
 
+// The system's RegExp takes time that grows faster than the text in a
+// Replace over a whole page with many matches, so the page passes run piece
+// by piece. A piece ends just after a ">", and no match of the page patterns
+// holds a ">" anywhere but at its end, so no match spans two pieces and the
+// pieces' results joined are the whole text's result.
+constexpr size_t kReplacePiece = 8192;
+
+std::wstring ReplaceByPieces(CRegExp& reg, const std::wstring& text) {
+  if (text.size() <= kReplacePiece) return reg.Replace(text, L"");
+  std::wstring out;
+  out.reserve(text.size());
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find(L'>', from + kReplacePiece);
+    end = end == std::wstring::npos ? text.size() : end + 1;
+    out += reg.Replace(text.substr(from, end - from), L"");
+    from = end;
+  }
+  return out;
+}
+
 // 0-based index for a 1-based position, clamped so that a search from
 // beyond the end finds nothing.
 size_t Index(int32_t pos) { return pos < 1 ? 0 : static_cast<size_t>(pos - 1); }
@@ -166,7 +187,7 @@ std::wstring CQuilbyAnalizer::RequestUrl(const std::wstring& local_code) {
 
 bool CQuilbyAnalizer::ParsePage(std::wstring page) {
   SharedRegExp_->SetPattern(kLineBreakPattern);
-  PageText_ = SharedRegExp_->Replace(page, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, page);
   if (!CutPage()) return false;
   CleanPage();
   return Parse_Stations() && Parse_Programs() && Parse_Grid();
@@ -196,9 +217,9 @@ bool CQuilbyAnalizer::CutPage() {
 
 void CQuilbyAnalizer::CleanPage() {
   SharedRegExp_->SetPattern(kDressTagPattern);
-  PageText_ = SharedRegExp_->Replace(PageText_, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
   SharedRegExp_->SetPattern(kDressAttributePattern);
-  PageText_ = SharedRegExp_->Replace(PageText_, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
 }
 
 bool CQuilbyAnalizer::Parse_Stations() {
