@@ -45,7 +45,9 @@ FM_STATIONS = [
 
 # Colours with a genre, as the site uses them, and plain ones; some are
 # written in capitals as the site's older pages do.
-GENRE_COLOURS = ["ffffce", "ffcf9c", "ffdddd", "ddffdd", "eeddff", "ddeeff"]
+GENRE_WORDS = {"ffffce": "ドラマ", "ffcf9c": "グルメ料理", "ffdddd": "映画", "ddffdd": "音楽", "eeddff": "スポーツ",
+               "ddeeff": "アニメ"}
+GENRE_COLOURS = sorted(GENRE_WORDS)
 PLAIN_COLOURS = ["ffffff", "f0f0f0", "e8f4ff"]
 
 TITLE_HEADS = ["朝の", "昼の", "夜の", "週末", "ザ・", "ひるの", "ミッドナイト", "スーパー", "ラジオ", "音楽の"]
@@ -96,17 +98,21 @@ def programme_cell(rng, start_minutes, span):
     colour = rng.choice(GENRE_COLOURS + PLAIN_COLOURS)
     if rng.random() < 0.15:
         colour = colour.upper()
+    chosen = rng.sample(ICONS, rng.choice([0, 0, 1, 1, 2, 3]))
     icons = "".join(
         "<img alt=%s src=/img/icon/i_%s.gif width=12 height=12 border=0>" % (quote(rng, alt), name)
-        for alt, name in rng.sample(ICONS, rng.choice([0, 0, 1, 1, 2, 3]))
+        for alt, name in chosen
     )
-    return (
+    name = title(rng)
+    html = (
         "<td rowspan=%s bgcolor=%s valign=top width=14%%>"
         "<table border=0 cellpadding=1 cellspacing=0 width=100%%>"
         "<tr><td valign=top><img src='/img/sp.gif' width=2 height=2></td>"
         "<td><font size=2 color=#333333><b>%s</b> %s</font>%s<br></td></tr></table></td>"
-        % (quote(rng, str(span)), quote(rng, "#" + colour), hhmm(start_minutes), title(rng), icons)
+        % (quote(rng, str(span)), quote(rng, "#" + colour), hhmm(start_minutes), name, icons)
     )
+    genre = GENRE_WORDS.get(colour.lower(), "")
+    return html, (name, hhmm(start_minutes), genre, ",".join(alt for alt, _ in chosen))
 
 
 def filler_cell(rng, span):
@@ -129,6 +135,7 @@ def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_s
         for first, span, kind in segments:
             starts.setdefault(first, []).append((k, span, kind))
 
+    programmes = []  # (column, title, start, genre, icon texts) in page order
     out = []
     out.append("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">")
     out.append("<title>ラジオ番組表 %s %s</title></head>" % (area, band))
@@ -149,7 +156,12 @@ def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_s
         if minutes % 60 == 0:
             row.append("<td align=center valign=top width=4%%><b>%d</b></td>" % (minutes // 60 % 24))
         for k, span, kind in sorted(starts.get(slot, [])):
-            row.append(programme_cell(rng, minutes, span) if kind == "prg" else filler_cell(rng, span))
+            if kind == "prg":
+                html, programme = programme_cell(rng, minutes, span)
+                programmes.append((k,) + programme)
+                row.append(html)
+            else:
+                row.append(filler_cell(rng, span))
         row.append("</tr>")
         out.append("".join(row))
     out.append("\t<tr><td colspan=%d align=center class=n><a href='prev.html' target=main>前の日</a>｜"
@@ -157,13 +169,29 @@ def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_s
     out.append("<!--- link-->")
     out.append("</table>")
     out.append("<p align=center><small>番組は予告なく変更になる場合があります。</small></p></body></html>")
-    return "\r\n".join(out) + "\r\n"
+    return "\r\n".join(out) + "\r\n", programmes
 
 
-def write(path, text):
+def title_lines(stations, programmes):
+    """What the parser gives for each programme, tab-separated: its title
+    line when no programme has ended, its title line when some has, its icon
+    texts and its end (the next start in its column, empty for the last)."""
+    names = [name + ("(%s)" % before if before else "") for before, _, name in stations]
+    out = []
+    for n, (k, name, start, genre, icons) in enumerate(programmes):
+        later = [p for p in programmes[n + 1:] if p[0] == k]
+        end = later[0][2] if later else ""
+        tail = " %s" % names[k] + (" [%s]" % genre if genre else "")
+        some_ended = "%s %s～%s" % (name, start, end) + tail
+        none_ended = some_ended if n + 1 < len(programmes) else "%s %s" % (name, start) + tail
+        out.append("\t".join((none_ended, some_ended, icons, end)) + "\n")
+    return "".join(out)
+
+
+def write(path, text, encoding="cp932"):
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as f:
-        f.write(text.encode("cp932"))
+        f.write(text.encode(encoding))
 
 
 def widen(stations, times):
@@ -176,14 +204,17 @@ def widen(stations, times):
 
 
 def write_all(root):
-    write(os.path.join(root, "samples/quilby/tokyo_am.html"), page(1, AM_STATIONS, "AM"))
-    write(os.path.join(root, "samples/quilby/tokyo_fm.html"), page(2, FM_STATIONS, "FM"))
+    write(os.path.join(root, "samples/quilby/tokyo_am.html"), page(1, AM_STATIONS, "AM")[0])
+    write(os.path.join(root, "samples/quilby/tokyo_fm.html"), page(2, FM_STATIONS, "FM")[0])
     fixtures = os.path.join(root, "tests/quilby/fixtures")
-    # Three hours before and after midnight, small enough to read.
-    write(os.path.join(fixtures, "am_small.html"), small_page(11, AM_STATIONS[:3], "AM"))
-    write(os.path.join(fixtures, "fm_small.html"), small_page(12, FM_STATIONS[:2], "FM"))
+    # Three hours across midnight, small enough to read, each with the lines
+    # that the parser must give for it.
+    for name, seed, stations, band in (("am_small", 11, AM_STATIONS[:3], "AM"), ("fm_small", 12, FM_STATIONS[4:6], "FM")):
+        text, programmes = small_page(seed, stations, band)
+        write(os.path.join(fixtures, name + ".html"), text)
+        write(os.path.join(fixtures, name + ".lines.txt"), title_lines(stations, programmes), "utf-8")
     write(os.path.join(fixtures, "no_link_marker.html"),
-          page(13, AM_STATIONS[:2], "AM", hours=1).replace("<!--- link-->", "<!--- foot-->"))
+          page(13, AM_STATIONS[:2], "AM", hours=1)[0].replace("<!--- link-->", "<!--- foot-->"))
     # The last row in front of the link marker stands before the grid table.
     write(os.path.join(fixtures, "row_before_grid.html"),
           "<html><body><table><tr><td>menu</td></tr></table><!--- navi--><table border=1>"
@@ -210,7 +241,7 @@ def main():
         write_all(os.path.normpath(args.root))
     else:
         stations = AM_STATIONS if args.band == "AM" else FM_STATIONS
-        write(args.out, page(args.seed, widen(stations, args.wide), args.band))
+        write(args.out, page(args.seed, widen(stations, args.wide), args.band)[0])
     return 0
 
 
