@@ -30,14 +30,25 @@ class CHttp {
   // ANSI code page ("" on failure); with a non-empty option, decodes the
   // kept body again without a request.
   std::wstring Get_(const std::wstring& url, std::wstring& nkf_option);
+  // Closes the running request's handles and its session; between requests
+  // it closes nothing. A request cancelled from the yield after a chunk
+  // returns the bytes it has.
   void Cancel();
   float Get_Progress() const;
   bool IsDownloading() const { return Downloading; }
 
  private:
+  class RequestScope;
+
   bool OpenSession();
   void CloseSession();
+  // Throws qv::Error when the declared length is no 32-bit number.
   int32_t QueryContentLength(HINTERNET request);
+  // The read loop: chunks of at most 10240 bytes into a buffer of the
+  // declared length, or of 327670 bytes growing by as much; ends at the
+  // declared length, at a failed or empty read, or when Cancel closed the
+  // request during the yield after a chunk.
+  std::vector<uint8_t> ReadBody(InternetHandle& request, bool report_progress);
 
   std::wstring UserAgent;
   std::wstring ProxyServer;
