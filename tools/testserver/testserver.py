@@ -169,13 +169,18 @@ class Session:
 
     def serve(self, sock, head, body):
         method, target, headers = parse_head(head)
-        key = normalise(target, headers.get("host", ""))
+        # A tunnel request (what WinInet sends for https through a proxy) is
+        # logged under its https URL and refused: the server speaks no TLS.
+        connect = method == "CONNECT"
+        key = normalise("https://" + target + "/") if connect else normalise(target, headers.get("host", ""))
         with self.lock:
             self.log.append((key, head + body))
             route = self.routes.get(key) or self.routes.get(path_of(key))
         with open(os.path.join(self.state_dir, "requests.log"), "ab") as f:
             f.write(b"[session %d]\n" % self.port + head)
-        if route is None:
+        if connect:
+            route = Route(Headers([("x-status", "502"), ("x-reason", "No Tunnels")]), b"")
+        elif route is None:
             route = Route(Headers([("x-status", "404"), ("x-reason", "Not Found")]), b"no route for " + key.encode())
         answer(sock, route, method == "HEAD")
 
