@@ -1,4 +1,5 @@
-// Byte strings written as hex in test tables: "41 42 00".
+// Byte strings for the transport tests: hex in test tables ("41 42 00")
+// and patterned bodies.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,14 @@ inline std::string ToHex(const std::string& s) {
     out += digits[c & 15];
   }
   return out;
+}
+
+// n bytes of letters that do not repeat with any short period, so that a
+// body cut or shifted anywhere compares unequal.
+inline std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return s;
 }
 
 }  // namespace qv::test

@@ -27,11 +27,7 @@ const std::string kEucPage = "<p>" + Hex("ba a3 c6 fc a4 ce c8 d6 c1 c8 c9 bd") 
 const std::string kSjisPage = "<p>" + Hex("8d a1 93 fa 82 cc 94 d4 91 67 95 5c") + "</p>";
 const std::wstring kPageText = L"<p>今日の番組表</p>";
 
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
-  return s;
-}
+using qv::test::Pattern;
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -169,6 +165,7 @@ TEST_F(HttpTest, HostileDeclaredLengthFailsCleanlyOrReturnsTheBody) {
     EXPECT_EQ(Str(http.Get_Binary(Url(L"/huge"))), "tiny");
   } catch (const std::bad_alloc&) {
     // A 32-bit process cannot have the buffer: the call fails as a whole.
+    RecordProperty("hostile_length", "allocation failed");
   }
   ExpectIdle();
 }

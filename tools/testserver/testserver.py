@@ -169,13 +169,18 @@ class Session:
 
     def serve(self, sock, head, body):
         method, target, headers = parse_head(head)
-        key = normalise(target, headers.get("host", ""))
+        # A tunnel request (what WinInet sends for https through a proxy) is
+        # logged under its https URL and refused: the server speaks no TLS.
+        connect = method == "CONNECT"
+        key = normalise("https://" + target + "/") if connect else normalise(target, headers.get("host", ""))
         with self.lock:
             self.log.append((key, head + body))
             route = self.routes.get(key) or self.routes.get(path_of(key))
         with open(os.path.join(self.state_dir, "requests.log"), "ab") as f:
             f.write(b"[session %d]\n" % self.port + head)
-        if route is None:
+        if connect:
+            route = Route(Headers([("x-status", "502"), ("x-reason", "No Tunnels")]), b"")
+        elif route is None:
             route = Route(Headers([("x-status", "404"), ("x-reason", "Not Found")]), b"no route for " + key.encode())
         answer(sock, route, method == "HEAD")
 
@@ -358,9 +363,14 @@ def stop(state_dir):
         if not os.path.exists(pid_file):
             return
         time.sleep(0.05)
+    # Only a process that is still this server: a stale pid file may name
+    # some other process by now.
     try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            ours = os.path.basename(__file__).encode() in f.read()
+        if ours:
+            os.kill(pid, signal.SIGTERM)
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
         pass
     for name in ("port", "pid"):
         try:
