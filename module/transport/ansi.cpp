@@ -1,0 +1,30 @@
+#include "module/transport/ansi.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <new>
+
+namespace qv {
+
+std::string ToAnsi(const std::wstring& text) {
+  if (text.empty()) return {};
+  if (text.size() > INT_MAX / 2) throw std::bad_alloc();
+  int n = static_cast<int>(text.size());
+  std::string out(static_cast<size_t>(n) * 2, '\0');
+  int got = WideCharToMultiByte(CP_ACP, 0, text.data(), n, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return out;
+}
+
+std::wstring FromAnsi(const uint8_t* bytes, size_t count) {
+  if (count == 0) return {};
+  if (count > INT_MAX) throw std::bad_alloc();
+  int n = static_cast<int>(count);
+  std::wstring out(count, L'\0');
+  int got = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), n, out.data(), n);
+  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,333 @@
+#include "module/transport/http.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "module/error.h"
+#include "module/regexp.h"
+#include "module/transport/ansi.h"
+#include "module/transport/body_buffer.h"
+#include "module/transport/nkf.h"
+#include "module/transport/utf8.h"
+
+namespace qv {
+namespace {
+
+// A body without a declared length starts in this buffer and grows by the
+// same step; ten bytes short of 320 KiB, as the page sizes were measured.
+constexpr int32_t kBufferStep = 327670;
+constexpr int32_t kReadChunk = 10240;
+
+// Lets the host's window messages run between chunks, so its window stays
+// alive during a download. A quit request is put back for the host's own
+// message loop.
+void YieldToWindowMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The Content-Length text as a 32-bit signed number: blanks around an
+// optional sign and decimal digits. Anything else is no number.
+int32_t ToInt32(const std::string& text) {
+  size_t i = 0, n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  size_t digits = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{INT32_MAX} + 1) throw Error(DISP_E_OVERFLOW, L"Content-Length is out of range");
+  }
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (digits == 0 || i != n) throw Error(DISP_E_TYPEMISMATCH, L"Content-Length is not a number");
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) throw Error(DISP_E_OVERFLOW, L"Content-Length is out of range");
+  return static_cast<int32_t>(value);
+}
+
+// The parts of a URL as Get_Binary2 splits it; a URL that does not match
+// leaves the whole URL in every text part.
+constexpr wchar_t kUrlPattern[] = L"^([a-z]+):/{2,}([^/:]+)(:[0-9]+){0,1}(/?[^#]*)(#?.*)$";
+
+struct UrlParts {
+  std::wstring scheme, host, object, fragment;
+  int64_t port = 0;  // 0 when the URL names none; may exceed 65535
+};
+
+UrlParts SplitUrl(const std::wstring& url) {
+  CRegExp re;
+  re.SetPattern(kUrlPattern);
+  re.SetIgnoreCase(true);
+  re.SetGlobal(false);
+  UrlParts u;
+  u.scheme = re.Replace(url, L"$1");
+  for (auto& c : u.scheme)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  u.host = re.Replace(url, L"$2");
+  std::wstring port = re.Replace(url, L"$3");
+  u.object = re.Replace(url, L"$4");
+  u.fragment = re.Replace(url, L"$5");
+  // Digits after the ":"; anything else, or too many digits for any port,
+  // leaves 0.
+  if (port.size() >= 2 && port.size() <= 12 && port[0] == L':' &&
+      port.find_first_not_of(L"0123456789", 1) == std::wstring::npos)
+    u.port = std::stoll(port.substr(1));
+  return u;
+}
+
+// The bytes of an ordinary file (not a folder, hidden or system file);
+// empty when there is none or it cannot be read whole.
+std::vector<uint8_t> ReadOrdinaryFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+    return {};
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::vector<uint8_t> bytes;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= INT32_MAX;
+  try {
+    if (ok) bytes.resize(static_cast<size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  DWORD got = 0;
+  if (ok && !bytes.empty())
+    ok = ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
+  CloseHandle(h);
+  if (!ok) bytes.clear();
+  return bytes;
+}
+
+constexpr DWORD kGetFlags =
+    INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_PRAGMA_NOCACHE;
+
+}  // namespace
+
+void ReportProgress(int32_t&, int32_t&) {}
+
+// Puts the object back to idle however a request ends, an error included:
+// handles closed child before parent, counters 0, session closed.
+class CHttp::RequestScope {
+ public:
+  explicit RequestScope(CHttp& http) : http_(http) {}
+  ~RequestScope() {
+    http_.RequestHandle.reset();
+    http_.ConnectHandle.reset();
+    http_.ReceivedBytes = 0;
+    http_.ContentLength = 0;
+    http_.CloseSession();
+  }
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+
+ private:
+  CHttp& http_;
+};
+
+bool CHttp::InitInstance(const std::wstring& useragent, const std::wstring& proxy, int32_t con_tout, int32_t recv_tout,
+                         int32_t send_tout) {
+  UserAgent = useragent;
+  ProxyServer = proxy;
+  ConnectTimeout = con_tout;
+  ReceiveTimeout = recv_tout;
+  SendTimeout = send_tout;
+  return false;
+}
+
+bool CHttp::OpenSession() {
+  std::string agent = ToAnsi(UserAgent);
+  HINTERNET h;
+  if (ProxyServer.empty()) {
+    h = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  } else {
+    std::string proxy = ToAnsi(ProxyServer);
+    h = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0);
+  }
+  if (!h) return false;
+  SessionHandle.reset(h);
+  const std::pair<DWORD, int32_t> timeouts[] = {{INTERNET_OPTION_CONNECT_TIMEOUT, ConnectTimeout},
+                                                {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, ReceiveTimeout},
+                                                {INTERNET_OPTION_CONTROL_SEND_TIMEOUT, SendTimeout}};
+  for (auto [option, value] : timeouts) {
+    DWORD v = static_cast<DWORD>(value);
+    InternetSetOptionA(h, option, &v, sizeof v);
+  }
+  Downloading = true;
+  return true;
+}
+
+void CHttp::CloseSession() {
+  SessionHandle.reset();
+  Downloading = false;
+}
+
+int32_t CHttp::QueryContentLength(HINTERNET request) {
+  char text[1024];
+  DWORD length = sizeof text;
+  DWORD index = 0;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &length, &index)) return 0;
+  return ToInt32(std::string(text, length < sizeof text ? length : sizeof text));
+}
+
+std::vector<uint8_t> CHttp::ReadBody(InternetHandle& request, ReadStyle style) {
+  int32_t declared = ContentLength > 0 ? ContentLength : 0;
+  BodyBuffer buffer(declared > 0 ? static_cast<size_t>(declared) : kBufferStep);
+  int32_t received = 0;
+  for (;;) {
+    DWORD ask = kReadChunk;
+    if (declared > 0) {
+      ask = static_cast<DWORD>(std::min(kReadChunk, declared - received));
+    } else if (buffer.size() - static_cast<size_t>(received) <= static_cast<size_t>(kReadChunk)) {
+      buffer.Grow(kBufferStep);
+    }
+    DWORD got = 0;
+    BOOL ok = InternetReadFile(request.get(), buffer.data() + received, ask, &got);
+    received += static_cast<int32_t>(got);
+    ReceivedBytes = received;
+    if (!ok && style == ReadStyle::kGetWithReferer) GetLastResponseText();
+    if (style != ReadStyle::kPost && declared > 0) ReportProgress(ReceivedBytes, ContentLength);
+    YieldToWindowMessages();
+    // Cancel, from the yield, closes the request: the bytes so far stand.
+    if (!ok || got == 0 || received == declared || !request) break;
+  }
+  return buffer.Head(static_cast<size_t>(received));
+}
+
+std::vector<uint8_t> CHttp::Get_Binary(const std::wstring& url) {
+  // One request at a time: a call made from the yield of a running one
+  // finds the object busy and fails like a request that could not be made.
+  if (Downloading) return {};
+  RequestScope scope(*this);
+  if (!OpenSession()) return {};
+  std::string ansi_url = ToAnsi(url);
+  RequestHandle.reset(InternetOpenUrlA(SessionHandle.get(), ansi_url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
+  if (!RequestHandle) return {};
+  ContentLength = QueryContentLength(RequestHandle.get());
+  return ReadBody(RequestHandle, ReadStyle::kGet);
+}
+
+std::wstring CHttp::Get_(const std::wstring& url, std::wstring& nkf_option) {
+  if (!nkf_option.empty()) return FromAnsi(BodyCache);
+  nkf_option = L"s";
+  BodyCache.clear();
+  BodyCache = Get_Binary(url);
+  std::vector<uint8_t> output;
+  modNkf32::ConvertByNkf(BodyCache, output, nkf_option);
+  return FromAnsi(output);
+}
+
+std::vector<uint8_t> CHttp::Get_Binary2(const std::wstring& url, const std::wstring& referer,
+                                        std::wstring& location_url) {
+  UrlParts u = SplitUrl(url);
+  if (u.scheme == L"file") return ReadOrdinaryFile(u.host + u.object + u.fragment);
+  // Refused without a request: an HTTP request to an FTP port, or to a port
+  // the URL does not name (a number above 65535 would wrap around).
+  if (u.scheme == L"ftp" || u.port > 65535) return {};
+  if (Downloading) return {};
+  bool secure = u.scheme == L"https" || u.scheme == L"shttp";
+  INTERNET_PORT port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
+  DWORD flags = kGetFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+  try {
+    RequestScope scope(*this);
+    if (!OpenSession()) return {};
+    std::string host = ToAnsi(u.host);
+    ConnectHandle.reset(
+        InternetConnectA(SessionHandle.get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!ConnectHandle) return {};
+    // An empty object asks for the site's root; an empty referrer sends no
+    // Referer header rather than an empty one.
+    std::string object = u.object.empty() ? "/" : ToAnsi(u.object);
+    std::string ref = ToAnsi(referer);
+    RequestHandle.reset(HttpOpenRequestA(ConnectHandle.get(), "GET", object.c_str(), "HTTP/1.0",
+                                         ref.empty() ? nullptr : ref.c_str(), nullptr, flags, 0));
+    if (!RequestHandle) return {};
+    if (!HttpSendRequestA(RequestHandle.get(), nullptr, 0, nullptr, 0)) return {};
+    try {
+      ContentLength = QueryContentLength(RequestHandle.get());
+    } catch (const Error&) {
+      ContentLength = 0;  // a length that is no number counts as none here
+    }
+    location_url = QueryFinalUrl(RequestHandle.get()) + u.fragment;
+    return ReadBody(RequestHandle, ReadStyle::kGetWithReferer);
+  } catch (const std::bad_alloc&) {
+    // A body buffer that cannot be had fails the request like any other
+    // failure here; the scope has closed everything.
+    return {};
+  }
+}
+
+std::wstring CHttp::Get2(const std::wstring& url, const std::wstring& referer, std::wstring& location_url,
+                         std::wstring& nkf_option) {
+  if (!nkf_option.empty()) return FromAnsi(BodyCache);
+  nkf_option = L"s";
+  BodyCache.clear();
+  BodyCache = Get_Binary2(url, referer, location_url);
+  if (modUtf8Encode::IsUtf8(BodyCache, kReadChunk)) return modUtf8Encode::Utf8ToString(BodyCache);
+  std::vector<uint8_t> output;
+  modNkf32::ConvertByNkf(BodyCache, output, nkf_option);
+  return FromAnsi(output);
+}
+
+std::wstring CHttp::Post(const std::wstring& host, const std::wstring& object, const std::wstring& referer,
+                         const std::wstring& data) {
+  if (Downloading) return L"";
+  RequestScope scope(*this);
+  if (!OpenSession()) return L"";
+  std::string ansi_host = ToAnsi(host);
+  InternetHandle connection(InternetConnectA(SessionHandle.get(), ansi_host.c_str(), INTERNET_DEFAULT_HTTP_PORT,
+                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return L"";
+  std::string ansi_object = ToAnsi(object);
+  std::string ref = ToAnsi(referer);
+  // Declared after the connection, so it is closed first on every path.
+  InternetHandle request(HttpOpenRequestA(connection.get(), "POST", ansi_object.c_str(), "HTTP/1.0",
+                                          ref.empty() ? nullptr : ref.c_str(), nullptr,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT, 0));
+  if (!request) return L"";
+  std::string body = ToAnsi(data);
+  if (!HttpSendRequestA(request.get(), nullptr, 0, body.empty() ? nullptr : body.data(),
+                        static_cast<DWORD>(body.size())))
+    return L"";
+  ContentLength = QueryContentLength(request.get());
+  return FromAnsi(ReadBody(request, ReadStyle::kPost));
+}
+
+void CHttp::Cancel() {
+  RequestHandle.reset();
+  ConnectHandle.reset();
+  CloseSession();
+}
+
+std::wstring CHttp::QueryFinalUrl(HINTERNET request) {
+  char url[1025] = {};
+  DWORD length = 1024;
+  if (!InternetQueryOptionA(request, INTERNET_OPTION_URL, url, &length)) return L"";
+  return FromAnsi(reinterpret_cast<const uint8_t*>(url), std::min<DWORD>(length, 1024));
+}
+
+std::wstring CHttp::GetLastResponseText() {
+  char text[1024];
+  DWORD length = sizeof text;
+  DWORD code = 0;
+  if (!InternetGetLastResponseInfoA(&code, text, &length)) return L"";
+  return std::to_wstring(code) + L":" +
+         FromAnsi(reinterpret_cast<const uint8_t*>(text), std::min<DWORD>(length, sizeof text));
+}
+
+float CHttp::Get_Progress() const {
+  return ContentLength > 0 ? static_cast<float>(ReceivedBytes) / static_cast<float>(ContentLength) : 0.0f;
+}
+
+}  // namespace qv

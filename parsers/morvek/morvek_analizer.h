@@ -1,0 +1,76 @@
+// The programme parser of the morvek listings site: one page of the site's
+// radio programme table, for one area and broadcast day, becomes programme
+// records, title lines and contents texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module/analyzer.h"
+#include "parsers/common/listings.h"
+
+namespace qv::morvek {
+
+// A new, empty parser for one category of a morvek module (1 today's
+// table, 2 tomorrow's); nothing is fetched until its InitInstance.
+std::shared_ptr<qv::CProgramAnalizer> MakeAnalizer();
+
+// Field numbers of a morvek programme record.
+constexpr int16_t kTitle = listings::kTitle;
+constexpr int16_t kStartTime = listings::kStartTime;
+constexpr int16_t kStartDateTime = listings::kStartDateTime;
+constexpr int16_t kDetails = 4;
+constexpr int16_t kGenre = 5;
+constexpr int16_t kAttributeList = 6;
+constexpr int16_t kStationNo = 7;
+constexpr int16_t kColumnOrdinal = 8;
+constexpr int16_t kFieldCount = 9;  // field 9 is never written
+
+class CProgramAnalizer : public qv::CProgramAnalizer {
+ public:
+  CProgramAnalizer();
+
+  bool InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
+                    const std::shared_ptr<CRegExp>& reg) override;
+  int32_t Get_ProgramNum() override;
+  std::wstring Get_ProgramList(int32_t idx) override;
+  std::vector<std::wstring> Get_ProgramLists() override;
+  std::wstring Get_ProgramParam(int32_t idx, int16_t param_idx) override;
+  std::wstring Get_ProgramText(int32_t idx) override;
+  std::wstring Get_ProgramDate(bool& url_type) override;
+
+  // InitInstance with the page already in hand in place of the fetch: the
+  // same reset, cleaning and parse steps. Tests and the benchmark feed pages
+  // through it.
+  bool InitFromPage(std::wstring page, int16_t category, const std::shared_ptr<CRegExp>& reg);
+  // The request address for `local_code` and the category's broadcast day.
+  std::wstring RequestUrl(const std::wstring& local_code);
+
+  // The parse state, read-only, for tests.
+  const std::wstring& page_text() const { return PageText; }
+  int32_t scan_pos() const { return ScanPos; }
+  const listings::ProgramTable& table() const { return Table; }
+
+ private:
+  void Reset(const std::shared_ptr<CHttp>& http, int16_t category, const std::shared_ptr<CRegExp>& reg);
+  bool CleanAndParse();
+  void Clean();
+  bool Parse_Grid();
+  bool Parse_Programs();
+  void Split_ProgramText();
+  bool Parse_Stations();
+  bool RemoveRepeatedHeaderRows();
+  std::wstring Get_NextParam(int32_t n, int16_t f);
+  CRegExp& Reg();
+
+  std::wstring PageText;
+  int16_t Category = 0;
+  listings::ProgramTable Table;  // Stations, Records and Listed with their counts
+  std::shared_ptr<CRegExp> SharedRegExp;
+  int32_t ScanPos = 0;
+  std::shared_ptr<CHttp> SharedHttp;
+};
+
+}  // namespace qv::morvek

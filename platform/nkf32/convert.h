@@ -1,0 +1,60 @@
+// The converter behind Nkf32.dll: recognises the encoding of a Japanese text
+// by itself and rewrites it as Shift_JIS, EUC-JP or ISO-2022-JP.
+//
+// Recognition, in this order (the first rule that applies decides):
+//  1. An ISO-2022-JP designation anywhere (ESC $ @, ESC $ B, ESC $ ( B,
+//     ESC $ ( @, ESC $ ( D, ESC ( B, ESC ( J, ESC ( H, ESC ( I): ISO-2022-JP.
+//  2. A leading UTF-8 byte-order mark EF BB BF: UTF-8 (the mark is dropped).
+//  3. No byte at or above 0x80: ASCII, copied unchanged.
+//  4. Otherwise the whole text is decoded three ways, as UTF-8, Shift_JIS
+//     (code page 932) and EUC-JP, each counting its invalid bytes and a
+//     score of 2 per character that is common in Japanese text (hiragana,
+//     katakana, the JIS X 0208 symbol row, level-1 kanji; for UTF-8 the
+//     same blocks by code point, and all of U+4E00..U+9FFF), and 2 per
+//     EUC-JP half-width kana (its 8E prefix is evidence of its own). The
+//     decoding with the fewest invalid bytes wins; among equals the higher
+//     score; among equals again UTF-8, then EUC-JP, then Shift_JIS.
+//     Shift_JIS half-width kana score nothing. The order and the weights
+//     follow from an asymmetry: EUC-JP text is often valid Shift_JIS too
+//     (its hiragana A4 xx read as two half-width kana, its 8E kana prefix as
+//     a kanji lead), while Shift_JIS text, with its 81..9F leads, is almost
+//     never valid EUC-JP. Known blind spot: a Shift_JIS text made only of
+//     half-width kana and level-2 kanji reads validly as EUC-JP too and is
+//     taken for it.
+//
+// Output rules: half-width kana stay half-width; a character with no form in
+// the output encoding (JIS X 0212 from EUC-JP 8F xx xx or ESC $ ( D, a
+// Unicode character outside code page 932, an invalid byte) becomes the one
+// substitute character 〓 (Shift_JIS 81 A6). Line ends pass unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qv::nkf {
+
+enum class Encoding { kAscii, kIso2022Jp, kUtf8, kShiftJis, kEucJp };
+
+// What the option text asks for, and how many output bytes per input byte
+// (terminator included) the caller has made room for: "j" anywhere, either
+// case: ISO-2022-JP, 4; else "e": EUC-JP, 2; else "s": Shift_JIS, 2; else
+// Shift_JIS within the input's own length, 1.
+struct OutputForm {
+  Encoding encoding = Encoding::kShiftJis;
+  size_t room_per_byte = 1;
+};
+OutputForm ParseOption(const char* option);
+
+Encoding Detect(const uint8_t* text, size_t length);
+
+// The text as Shift_JIS (code page 932), decoded as `from`.
+std::string ToShiftJis(const uint8_t* text, size_t length, Encoding from);
+
+// Detects, converts and writes at most `capacity` bytes to `out`, the last
+// of them the terminating zero; a character that would not fit is left out
+// with everything after it. Returns the length written before the zero.
+// capacity must be at least 1.
+size_t Convert(const uint8_t* text, size_t length, const OutputForm& form, char* out, size_t capacity);
+
+}  // namespace qv::nkf

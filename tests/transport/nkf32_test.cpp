@@ -1,0 +1,161 @@
+// Nkf32.dll through its two exports, as the module loads it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/transport/hex.h"
+
+namespace {
+
+using qv::test::Hex;
+using qv::test::ToHex;
+
+constexpr size_t kGuard = 64;
+constexpr char kGuardByte = static_cast<char>(0xCC);
+
+struct Nkf32 {
+  using SetOption = int(WINAPI*)(const char*);
+  using Convert = void(WINAPI*)(char*, const char*);
+  HMODULE dll = LoadLibraryW(L"Nkf32.dll");
+  SetOption set_option = reinterpret_cast<SetOption>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "SetNkfOption")));
+  Convert convert = reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "NkfConvert")));
+};
+
+const Nkf32& Dll() {
+  static Nkf32 nkf;
+  return nkf;
+}
+
+size_t RoomPerByte(const std::string& option) {
+  auto has = [&](char c) { return option.find(c) != std::string::npos || option.find(c - 32) != std::string::npos; };
+  return has('j') ? 4 : (has('e') || has('s')) ? 2 : 1;
+}
+
+// Converts as the module does: an output of capacity + 1 zero bytes for the
+// zero-terminated input, followed here by a guard region that must survive.
+std::string Convert(const std::string& input, const std::string& option = "s") {
+  std::string in = input + '\0';
+  size_t size = RoomPerByte(option) * in.size() + 1;
+  std::string out(size, '\0');
+  out.append(kGuard, kGuardByte);
+  Dll().set_option(option.c_str());
+  Dll().convert(out.data(), in.data());
+  EXPECT_EQ(out.substr(size), std::string(kGuard, kGuardByte)) << "wrote past the output of " << size << " bytes";
+  size_t end = out.find('\0');
+  EXPECT_LT(end, size) << "no terminating zero within the output";
+  return out.substr(0, end);
+}
+
+TEST(Nkf32, ExportsBothEntryPointsUndecorated) {
+  ASSERT_NE(Dll().dll, nullptr);
+  EXPECT_NE(Dll().set_option, nullptr);
+  EXPECT_NE(Dll().convert, nullptr);
+}
+
+struct Case {
+  const char* what;
+  const char* input;     // hex
+  const char* shiftjis;  // hex, the output for "s"
+};
+
+// 今日の番組表 in each encoding, and the details each encoding brings.
+const Case kToShiftJis[] = {
+    {"ASCII with line ends", "48 69 2c 20 61 62 63 0d 0a 78 09 79", "48 69 2c 20 61 62 63 0d 0a 78 09 79"},
+    {"Shift_JIS unchanged", "8d a1 93 fa 82 cc 94 d4 91 67 95 5c", "8d a1 93 fa 82 cc 94 d4 91 67 95 5c"},
+    {"Shift_JIS with half-width kana and NEC symbols", "94 d4 91 67 b6 c0 b6 c5 87 40 81 60",
+     "94 d4 91 67 b6 c0 b6 c5 87 40 81 60"},
+    {"EUC-JP", "ba a3 c6 fc a4 ce c8 d6 c1 c8 c9 bd", "8d a1 93 fa 82 cc 94 d4 91 67 95 5c"},
+    {"EUC-JP hiragana only", "a4 a2 a4 a4 a4 a6", "82 a0 82 a2 82 a4"},
+    {"EUC-JP half-width kana stay half-width", "c8 d6 c1 c8 8e b6 8e c0 8e b6 8e c5", "94 d4 91 67 b6 c0 b6 c5"},
+    {"EUC-JP JIS X 0212 becomes the substitute", "c8 d6 8f b0 a1 c1 c8", "94 d4 81 ac 91 67"},
+    {"EUC-JP mixed with ASCII", "3c 74 64 3e c8 d6 c1 c8 3c 2f 74 64 3e", "3c 74 64 3e 94 d4 91 67 3c 2f 74 64 3e"},
+    {"ISO-2022-JP ESC $ B", "1b 24 42 3a 23 46 7c 24 4e 48 56 41 48 49 3d 1b 28 42 61",
+     "8d a1 93 fa 82 cc 94 d4 91 67 95 5c 61"},
+    {"ISO-2022-JP ESC $ @ and ESC ( J", "1b 24 40 48 56 41 48 1b 28 4a 5c 7e", "94 d4 91 67 5c 7e"},
+    {"ISO-2022-JP ESC ( I kana", "61 1b 28 49 36 40 36 45 1b 28 42 62", "61 b6 c0 b6 c5 62"},
+    {"ISO-2022-JP line end inside kanji", "1b 24 42 48 56 0d 0a 41 48 1b 28 42", "94 d4 0d 0a 91 67"},
+    {"ISO-2022-JP JIS X 0212", "1b 24 28 44 30 21 1b 28 42 61", "81 ac 61"},
+    {"UTF-8 without BOM", "e4 bb 8a e6 97 a5 e3 81 ae e7 95 aa e7 b5 84 e8 a1 a8",
+     "8d a1 93 fa 82 cc 94 d4 91 67 95 5c"},
+    {"UTF-8 with BOM", "ef bb bf e7 95 aa e7 b5 84 41", "94 d4 91 67 41"},
+    {"UTF-8 half-width kana and code page 932 symbols", "ef bd b6 ef be 80 e2 91 a0 ef bd 9e e3 81 82",
+     "b6 c0 87 40 81 60 82 a0"},
+    {"UTF-8 wave dash and minus sign take their JIS forms", "e3 80 9c e2 88 92 e2 80 96", "81 60 81 7c 81 61"},
+    {"UTF-8 characters outside code page 932", "e3 81 82 c3 a9 f0 9f 98 80 e3 81 82", "82 a0 81 ac 81 ac 82 a0"},
+};
+
+TEST(Nkf32, ConvertsEachEncodingToShiftJis) {
+  for (const Case& c : kToShiftJis) EXPECT_EQ(ToHex(Convert(Hex(c.input))), c.shiftjis) << c.what;
+}
+
+TEST(Nkf32, OptionLettersInEitherCase) {
+  std::string euc = Hex("c8 d6 c1 c8 c9 bd");
+  EXPECT_EQ(ToHex(Convert(euc, "S")), "94 d4 91 67 95 5c");
+  EXPECT_EQ(ToHex(Convert(euc, "-s")), "94 d4 91 67 95 5c");
+}
+
+TEST(Nkf32, WritesEucJpAndIso2022Jp) {
+  std::string sjis = Hex("94 d4 91 67 b6 61");
+  EXPECT_EQ(ToHex(Convert(sjis, "e")), "c8 d6 c1 c8 8e b6 61");
+  EXPECT_EQ(ToHex(Convert(sjis, "j")), "1b 24 42 48 56 41 48 1b 28 49 36 1b 28 42 61");
+  EXPECT_EQ(ToHex(Convert(Hex("94 d4"), "j")), "1b 24 42 48 56 1b 28 42");
+}
+
+TEST(Nkf32, EmptyInputGivesEmptyText) {
+  EXPECT_EQ(Convert(""), "");
+  EXPECT_EQ(Convert("", "j"), "");
+}
+
+// Inputs that expand the most for each output form: every one must stay
+// inside the room the option implies.
+TEST(Nkf32, NeverWritesPastTheRoomTheOptionImplies) {
+  const std::string worst[] = {
+      std::string(4000, '\x80'),                // bad bytes, each a two-byte substitute
+      Hex("a1 61 a1 61 a1 61 a1 61 a1 61 a1"),  // kana and ASCII alternate: JIS mode changes
+      std::string(3000, '\xb1'),                // half-width kana: two bytes each in EUC-JP
+      Hex("1b 24 42 21"),                       // cut inside a kanji
+  };
+  for (const std::string& input : worst)
+    for (const char* option : {"s", "e", "j", "", "x"}) Convert(input, option);
+}
+
+TEST(Nkf32, BadBytesNeitherCrashNorHang) {
+  const char* bad[] = {
+      "e3 81",                 // UTF-8 cut at the end
+      "82",                    // a lone Shift_JIS lead
+      "8f a1",                 // JIS X 0212 cut
+      "8e",                    // a lone kana prefix
+      "1b 24",                 // an escape cut
+      "1b 24 42 7f 80 ff",     // nonsense in kanji mode
+      "ed a0 80 c0 80 f5 80",  // surrogates and impossible UTF-8 leads
+      "fd fe ff 80 a0",        // bytes no encoding uses
+  };
+  for (const char* input : bad) {
+    std::string out = Convert(Hex(input));
+    EXPECT_FALSE(out.empty()) << input;  // substitutes, never silently nothing
+  }
+  uint32_t seed = 12345;
+  std::string noise(65536, '\0');
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>((seed >> 16) % 255 + 1);  // no zero: the whole input counts
+  }
+  Convert(noise);
+  Convert(noise, "j");
+}
+
+TEST(Nkf32, ConvertsAPageOf300KilobytesExactly) {
+  const std::string row_euc =
+      Hex("3c 74 72 3e 3c 74 64 3e 31 30 3a 30 30 20 ba a3 c6 fc a4 ce c8 d6 c1 c8 3c 2f 74 64 3e 0a");
+  const std::string row_sjis =
+      Hex("3c 74 72 3e 3c 74 64 3e 31 30 3a 30 30 20 8d a1 93 fa 82 cc 94 d4 91 67 3c 2f 74 64 3e 0a");
+  std::string page, expected;
+  while (page.size() < 300 * 1024) page += row_euc, expected += row_sjis;
+  std::string out = Convert(page);
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
+}
+
+}  // namespace

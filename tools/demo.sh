@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# ./run demo: serves the bundled sample pages on loopback and lets the
+# console host show what the modules make of them. Nothing leaves 127.0.0.1:
+# the host reaches the sites' names through the proxy setting.
+#
+# tools/demo/routes.txt   URL  FILE (below the source folder), one a line
+# tools/demo/commands.txt one qvhost command line a line, run in order;
+#                         @PROXY@ stands for the server's address
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${QV_BUILD_DIR:?run through ./run demo}
+state=$build/demo-server
+server=(python3 "$here/tools/testserver/testserver.py")
+
+"${server[@]}" start --state-dir "$state" >/dev/null
+trap '"${server[@]}" stop --state-dir "$state"' EXIT
+port=$("${server[@]}" session --state-dir "$state")
+proxy=127.0.0.1:$port
+
+while read -r url file; do
+  case "$url" in ''|'#'*) continue ;; esac
+  "${server[@]}" route --state-dir "$state" --session "$port" --url "$url" --file "$here/$file"
+done < "$here/tools/demo/routes.txt"
+
+export QV_SOURCE_DIR=$here QV_BUILD_DIR=$build
+while read -r line; do
+  case "$line" in ''|'#'*) continue ;; esac
+  line=${line//@PROXY@/$proxy}
+  echo "== qvhost $line"
+  # shellcheck disable=SC2086  # a command line of words, split on purpose
+  "$here/tools/wine/winerun" "$build/bin/qvhost.exe" $line || echo "(exit status $?)"
+done < "$here/tools/demo/commands.txt"
