@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "module/ansi.h"
 #include "module/error.h"
 #include "module/split.h"
+#include "module/transport/ansi.h"
 
 namespace qv {
 namespace {
@@ -49,7 +49,7 @@ std::wstring ReadFirstLine(const std::wstring& name) {
       break;
     }
   }
-  return AnsiToWide(line);
+  return FromAnsi(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ std::wstring CSettings::Get_(int16_t idx) const {
 // Writes the line without a line end, byte for byte as the setup tool
 // writes it, so a file reads the same whoever wrote it last.
 void CSettings::Save() {
-  const std::string bytes = WideToAnsi(L";" + Values[1] + L";" + Values[2]);
+  const std::string bytes = ToAnsi(L";" + Values[1] + L";" + Values[2]);
   FileHandle file(
       CreateFileW(OptionFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok())

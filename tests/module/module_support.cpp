@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "module/ansi.h"
+#include "module/transport/ansi.h"
 #include "tests/support/testsupport.h"
 
 namespace qv::test {
@@ -141,7 +141,9 @@ std::string Narrow(const std::wstring& text) {
   return s;
 }
 
-std::string ToAnsi(const std::wstring& text) { return WideToAnsi(text); }
-std::wstring FromAnsi(const std::string& bytes) { return AnsiToWide(bytes); }
+std::string ToAnsi(const std::wstring& text) { return qv::ToAnsi(text); }
+std::wstring FromAnsi(const std::string& bytes) {
+  return qv::FromAnsi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
 
 }  // namespace qv::test
