@@ -43,7 +43,6 @@ class CString {
   }
   friend CString operator+(CString left, const CString& right) { return left += right; }
   friend CString operator+(const char* left, const CString& right) { return CString(left) += right; }
-  friend bool operator==(const CString& a, const CString& b) { return a.text_ == b.text_; }
 
  private:
   std::string text_;
@@ -61,7 +60,6 @@ class CStringArray {
   // fault; it is not checked here.
   const CString& GetAt(INT_PTR index) const { return items_[static_cast<size_t>(index)]; }
   const CString& operator[](INT_PTR index) const { return GetAt(index); }
-  void RemoveAll() { items_.clear(); }
 
  private:
   std::vector<CString> items_;
@@ -94,10 +92,6 @@ class CFileException : public CException {
     tooManyOpenFiles = 4,
     accessDenied = 5,
     invalidFile = 6,
-    removeCurrentDir = 7,
-    directoryFull = 8,
-    badSeek = 9,
-    hardIO = 10,
     sharingViolation = 11,
     lockViolation = 12,
     diskFull = 13,
@@ -279,7 +273,6 @@ class CWnd : public CCmdTarget {
   CWnd& operator=(const CWnd&) = delete;
   ~CWnd() override;
 
-  HWND GetSafeHwnd() const { return m_hWnd; }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
   void GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
   void GetWindowText(CString& text) const;
@@ -346,7 +339,6 @@ class CDialog : public CWnd {
 
   BOOL OnCmdMsg(UINT id, UINT code) override;
 
-  UINT m_nIDHelp;
   CWnd* m_pParentWnd;
 
   DECLARE_MESSAGE_MAP()

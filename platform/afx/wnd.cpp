@@ -28,22 +28,21 @@ CWnd::~CWnd() {
   if (m_hWnd) Detach();
 }
 
-void CWnd::GetWindowText(CString& text) const {
-  int length = GetWindowTextLengthA(m_hWnd);
+namespace {
+
+CString TextOf(HWND hwnd) {
+  int length = GetWindowTextLengthA(hwnd);
   std::string buffer(static_cast<size_t>(length) + 1, '\0');
-  int got = ::GetWindowTextA(m_hWnd, buffer.data(), length + 1);
-  text = CString(buffer.data(), got);
+  return CString(buffer.data(), ::GetWindowTextA(hwnd, buffer.data(), length + 1));
 }
 
+}  // namespace
+
+void CWnd::GetWindowText(CString& text) const { text = TextOf(m_hWnd); }
+
 int CWnd::GetDlgItemText(int id, CString& text) const {
-  CString got;
   HWND item = ::GetDlgItem(m_hWnd, id);
-  if (item) {
-    int length = GetWindowTextLengthA(item);
-    std::string buffer(static_cast<size_t>(length) + 1, '\0');
-    got = CString(buffer.data(), ::GetWindowTextA(item, buffer.data(), length + 1));
-  }
-  text = got;
+  text = item ? TextOf(item) : CString();
   return text.GetLength();
 }
 
@@ -140,8 +139,7 @@ ON_COMMAND(IDOK, &CDialog::OnOK)
 ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT template_id, CWnd* parent)
-    : m_nIDHelp(template_id), m_pParentWnd(parent), template_id_(template_id) {}
+CDialog::CDialog(UINT template_id, CWnd* parent) : m_pParentWnd(parent), template_id_(template_id) {}
 
 LRESULT CALLBACK CDialog::CreationHook(int code, WPARAM w_param, LPARAM l_param) {
   LRESULT next = CallNextHookEx(nullptr, code, w_param, l_param);

@@ -482,6 +482,36 @@ TEST(SetupDialog, OptionFileThatCannotBeCreatedEndsTheProgram) {
   }
 }
 
+// An option file that is created but cannot be written (the build's
+// fixture makes it a link to a full device) ends OK with the framework's
+// file error: its message box, titled with the program's name, and the
+// dialog stays open for another try.
+TEST(SetupDialog, OptionFileThatCannotBeWrittenLeavesTheDialogOpen) {
+  std::wstring folder = test::BuildPath(L"setup\\full-disk");
+  ASSERT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the fixture makes the folder";
+  SetupProgram program(folder);
+  HWND dialog = program.WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  Choose(dialog, 0, 8);
+  ClickOk(dialog);
+
+  HWND box = program.WaitForDialog(L"areaprep");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
+  std::wstring text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) text += WindowText(child);
+  EXPECT_NE(text.find(L"option_morvek_radio.ini"), std::wstring::npos) << Ansi(text);
+  EXPECT_NE(text.find(L"ディスクがいっぱい"), std::wstring::npos) << Ansi(text);
+  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+
+  for (DWORD waited = 0; IsWindow(box) && waited < kWindowWaitMs; waited += 50) Sleep(50);
+  EXPECT_EQ(program.WaitForExit(1000), -1);  // still running, the dialog open
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetFileAttributesW((folder + L"\\option_quilby_radio.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+  PressKey(GetDlgItem(dialog, IDC_AREA1), VK_ESCAPE);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // A picture of the dialog for people to look at, saved in the build folder
 // (setup/areaprep-dialog.bmp; the build turns it into a PNG).
 TEST(SetupDialog, Screenshot) {
