@@ -163,9 +163,12 @@ void CRegionSetupDlg::OnOK() {
   }
 
   // 3. The system's registration tool, by its full path; everything else is
-  // named relative to the current folder.
-  char system_dir[1024];
-  GetSystemDirectoryA(system_dir, sizeof system_dir);
+  // named relative to the current folder. Without a system folder that fits
+  // the buffer there is no tool to start: a path made of whatever the buffer
+  // held must not be run.
+  char system_dir[1024] = {};
+  UINT length = GetSystemDirectoryA(system_dir, sizeof system_dir);
+  bool have_tool = length > 0 && length < sizeof system_dir;
   CString regsvr32 = CString(system_dir) + "\\regsvr32.exe";
 
   // 4. Register the used slots' modules, morvek before quilby; an empty
@@ -176,11 +179,12 @@ void CRegionSetupDlg::OnOK() {
       DeleteFileA(slot.quilby_module);
       continue;
     }
+    if (!have_tool) continue;
     ShellExecuteA(nullptr, "open", regsvr32, slot.morvek_register, ".\\", SW_SHOWNORMAL);
     ShellExecuteA(nullptr, "open", regsvr32, slot.quilby_register, ".\\", SW_SHOWNORMAL);
   }
 
-  // 5.
+  // 5. One fixed wait for the tools started, then the dialog ends.
   Sleep(kRegistrationWaitMs);
   CDialog::OnOK();
 }

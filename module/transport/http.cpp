@@ -14,8 +14,8 @@
 namespace qv {
 namespace {
 
-// A body without a declared length starts in this buffer and grows by the
-// same step; ten bytes short of 320 KiB, as the page sizes were measured.
+// A body without a declared length starts in a buffer of this size and grows
+// by as much at a time (ten bytes short of 320 KiB, not 327680).
 constexpr int32_t kBufferStep = 327670;
 constexpr int32_t kReadChunk = 10240;
 

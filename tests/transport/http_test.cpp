@@ -165,6 +165,7 @@ TEST_F(HttpTest, HostileDeclaredLengthFailsCleanlyOrReturnsTheBody) {
     EXPECT_EQ(Str(http.Get_Binary(Url(L"/huge"))), "tiny");
   } catch (const std::bad_alloc&) {
     // A 32-bit process cannot have the buffer: the call fails as a whole.
+    RecordProperty("hostile_length", "allocation failed");
   }
   ExpectIdle();
 }

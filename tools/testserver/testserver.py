@@ -363,9 +363,14 @@ def stop(state_dir):
         if not os.path.exists(pid_file):
             return
         time.sleep(0.05)
+    # Only a process that is still this server: a stale pid file may name
+    # some other process by now.
     try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            ours = os.path.basename(__file__).encode() in f.read()
+        if ours:
+            os.kill(pid, signal.SIGTERM)
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
         pass
     for name in ("port", "pid"):
         try:
