@@ -1,10 +1,16 @@
-// The system RegExp component, through the wrapper, on the pattern features
-// the parsers rely on, with Unicode text.
+// The system RegExp component, through the wrapper, on every pattern feature
+// the parsers rely on, with Unicode text. The object is set up as the module
+// sets up its shared one: Global and IgnoreCase on, multi-line off. No
+// pattern here can match empty text (the component never returns from a
+// global search with such a pattern).
 #include "module/regexp.h"
 
 #include "module/error.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,7 +22,89 @@ class RegExpTest : public ::testing::Test {
     re_.SetGlobal(true);
     re_.SetIgnoreCase(true);
   }
+  std::vector<std::wstring> Values(const std::wstring& pattern, const std::wstring& text) {
+    re_.SetPattern(pattern);
+    qv::RegMatches m = re_.Execute(text);
+    std::vector<std::wstring> values;
+    for (int32_t i = 0; i < m.size(); ++i) values.push_back(m[i].value);
+    return values;
+  }
 };
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return s;
+}
+
+struct MatchCase {
+  const char* feature;
+  const wchar_t* pattern;
+  const wchar_t* text;
+  std::vector<std::wstring> matches;  // every match's value, in text order
+};
+
+const MatchCase kMatchCases[] = {
+    // Literal Unicode text.
+    {"full-width letters", L"ＮＨＫ", L"ＮＨＫラジオ第１", {L"ＮＨＫ"}},
+    {"kana and kanji", L"今日の番組表", L"明日の番組表と今日の番組表", {L"今日の番組表"}},
+    {"ideographic space", L"朝　夕", L"朝 夕、朝　夕", {L"朝　夕"}},
+    {"triangle and middle dot", L"▽[^▽]+・", L"番組▽天気・交通", {L"▽天気・"}},
+    // Escapes.
+    {"line breaks and tab", L"a\\r\\n\\tb", L"xa\r\n\tb", {L"a\r\n\tb"}},
+    {"escaped brackets", L"\\[[^\\]]+\\]", L"【解説】[再]と[字]", {L"[再]", L"[字]"}},
+    // Classes.
+    {"digit range", L"[0-9]+", L"5時30分", {L"5", L"30"}},
+    {"lower-case range takes upper case too", L"[a-z]+", L"Tag ＡＢＣ", {L"Tag"}},
+    {"upper-case letters and digits", L"[A-Z0-9]+", L"ab12-CD", {L"ab12", L"CD"}},
+    {"hex digits", L"#[0-9a-f]{6}", L"#FFcc00 #12345g", {L"#FFcc00"}},
+    {"set of two", L"[ge]+", L"genre EG", {L"ge", L"e", L"EG"}},
+    {"blank or ideographic space", L"[ 　]+", L"a 　b", {L" 　"}},
+    {"negated class", L"<[^>]+>", L"<td class=x>東京</td>", {L"<td class=x>", L"</td>"}},
+    {"negated lt", L">[^<]+<", L"<b>ラジオ</b>", {L">ラジオ<"}},
+    {"negated slash and colon", L"//[^/:]+", L"http://tv.example:80/a", {L"//tv.example"}},
+    {"negated hash", L"[^#]+#", L"page.html#top", {L"page.html#"}},
+    {"negated set with blank and quote", L"href=[^> ']+", L"<a href=x.html target=y>", {L"href=x.html"}},
+    {"unescaped bracket in a negated class", L"\\[[^[\\]]+\\]", L"[[再]]", {L"[再]"}},
+    // Any character and repetition.
+    {"dot", L"番.表", L"番組表 番\t表", {L"番組表", L"番\t表"}},
+    {"greedy star", L"<b>.*</b>", L"<b>x</b><b>y</b>", {L"<b>x</b><b>y</b>"}},
+    {"plus", L"ア+", L"アアイア", {L"アア", L"ア"}},
+    {"question mark", L"colou?r", L"color colour", {L"color", L"colour"}},
+    {"exactly two", L"[0-9]{2}", L"12345", {L"12", L"34"}},
+    {"zero or one", L"5{0,1}時", L"5時 時", {L"5時", L"時"}},
+    {"one or two", L"[0-9]{1,2}・[0-9]{2}", L"5・30 19・00", {L"5・30", L"19・00"}},
+    {"one to four", L"x[0-9]{1,4}", L"x12345", {L"x1234"}},
+    {"zero to two", L"a[0-9]{0,2}", L"a a1 a123", {L"a", L"a1", L"a12"}},
+    {"zero or more, counted", L"b[0-9]{0,}", L"b b42", {L"b", L"b42"}},
+    {"two or more", L"ー{2,}", L"ーーー ー", {L"ーーー"}},
+    {"repetition on a group", L"(ab){2}", L"ababab", {L"abab"}},
+    {"repetition on a class", L"[あい]{2}", L"あいう", {L"あい"}},
+    // Groups, alternation and anchors.
+    {"alternation in a group", L"今日の(AM|FM)", L"今日のAM 今日のFM 今日のTV", {L"今日のAM", L"今日のFM"}},
+    {"start anchor", L"^<tr>", L"<tr><tr>", {L"<tr>"}},
+    {"start anchor is the text's start only", L"^b", L"a\r\nb", {}},
+    {"end anchor", L"</table>$", L"</table></table>", {L"</table>"}},
+    {"end anchor is the text's end only", L"a$", L"a\r\nb", {}},
+    // Case folding is for ASCII letters only.
+    {"ASCII tag names fold", L"<TD ROWSPAN=", L"<td rowspan=3>", {L"<td rowspan="}},
+    {"full-width letters do not fold", L"ａｂ", L"ＡＢ", {}},
+};
+
+class RegExpMatchTest : public RegExpTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(RegExpMatchTest, ExecuteFindsEveryMatchInOrder) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(Values(c.pattern, c.text), c.matches) << c.feature;
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, RegExpMatchTest, ::testing::ValuesIn(kMatchCases),
+                         [](const ::testing::TestParamInfo<MatchCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.feature; *p; ++p)
+                             name.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return name;
+                         });
 
 TEST_F(RegExpTest, ExecuteGivesMatchesWithGroupsAndPositions) {
   re_.SetPattern(L"<td rowspan=\"?([0-9]+)\"?>([^<]*)</td>");
@@ -24,16 +112,65 @@ TEST_F(RegExpTest, ExecuteGivesMatchesWithGroupsAndPositions) {
   ASSERT_EQ(m.size(), 2);
   qv::RegMatch first = m[0];
   EXPECT_EQ(first.first_index, 1);
-  EXPECT_EQ(first.sub_matches.size(), 2u);
-  EXPECT_EQ(first.sub_matches[0], L"3");
-  EXPECT_EQ(first.sub_matches[1], L"朝のニュース");
+  EXPECT_EQ(first.length, 25);
+  EXPECT_EQ(first.sub_matches, (std::vector<std::wstring>{L"3", L"朝のニュース"}));
   EXPECT_EQ(m[1].sub_matches[1], L"▽天気");
   EXPECT_THROW(m[2], qv::Error);
 }
 
-TEST_F(RegExpTest, ReplaceWithGroupsAndEmptyGroup) {
-  re_.SetPattern(L"([0-9]{1,2})・([0-9]{2})(x)?");
-  EXPECT_EQ(re_.Replace(L"5・30から　19・00まで", L"$1:$2$3"), L"5:30から　19:00まで");
+TEST_F(RegExpTest, NestedGroupsCountInOrderOfTheirOpening) {
+  re_.SetPattern(L"(([0-9]{1,2}):([0-9]{2}))(～(([0-9]{1,2}):([0-9]{2})))?");
+  qv::RegMatches m = re_.Execute(L"5:30～6:00 と 23:10");
+  ASSERT_EQ(m.size(), 2);
+  EXPECT_EQ(m[0].sub_matches, (std::vector<std::wstring>{L"5:30", L"5", L"30", L"～6:00", L"6:00", L"6", L"00"}));
+  // A group that took no part reads as empty text; Count is still the
+  // pattern's number of groups.
+  EXPECT_EQ(m[1].sub_matches, (std::vector<std::wstring>{L"23:10", L"23", L"10", L"", L"", L"", L""}));
+}
+
+TEST_F(RegExpTest, CollectionStaysFixedWhileTheObjectIsReused) {
+  re_.SetPattern(L"[0-9]+");
+  qv::RegMatches m = re_.Execute(L"1 22 333");
+  re_.SetPattern(L"[a-z]+");
+  EXPECT_EQ(re_.Execute(L"abc").size(), 1);
+  EXPECT_TRUE(re_.Test(L"x"));
+  ASSERT_EQ(m.size(), 3);
+  EXPECT_EQ(m[0].value, L"1");
+  EXPECT_EQ(m[2].value, L"333");
+}
+
+struct ReplaceCase {
+  const wchar_t* pattern;
+  const wchar_t* text;
+  const wchar_t* replacement;
+  const wchar_t* result;
+};
+
+const ReplaceCase kReplaceCases[] = {
+    {L"<img[^>]*>", L"a<IMG src=x>b<img>c", L"", L"abc"},
+    {L"\\r\\n|\\t", L"a\r\nb\tc", L"", L"abc"},
+    {L"<a [^>]*>([^<]*)</a>", L"<a href=x>東京</a>・<a href=y>大阪</a>", L"$1", L"東京・大阪"},
+    {L"(【)([^】]+)(】)", L"【出演】", L"$2", L"出演"},
+    {L"(a)(b)(c)", L"abc", L"$3", L"c"},
+    {L"(a)(b)(c)(d)(e)", L"abcde", L"$4$5", L"de"},
+    {L"([0-9]{1,2})・([0-9]{2})", L"5・30から19・00まで", L"$1:$2", L"5:30から19:00まで"},
+    {L"([0-9]{1,2})・([0-9]{2})(x)?", L"5・30", L"$1:$2$3", L"5:30"},
+    {L"valign=\"?[a-z]+\"?", L"<td VALIGN=\"top\">", L"", L"<td >"},
+};
+
+TEST_F(RegExpTest, ReplaceEveryMatchWithGroups) {
+  for (const auto& c : kReplaceCases) {
+    re_.SetPattern(c.pattern);
+    EXPECT_EQ(re_.Replace(c.text, c.replacement), c.result) << Narrow(c.pattern);
+  }
+}
+
+TEST_F(RegExpTest, WithoutGlobalOnlyTheFirstMatchIsReplaced) {
+  qv::CRegExp first_only;
+  first_only.SetIgnoreCase(true);
+  first_only.SetPattern(L"[0-9]+");
+  EXPECT_EQ(first_only.Replace(L"1 22 333", L"#"), L"# 22 333");
+  EXPECT_EQ(first_only.Execute(L"1 22 333").size(), 1);
 }
 
 TEST_F(RegExpTest, TestAndNoMatch) {

@@ -1,0 +1,133 @@
+// CSettings against real files in a temporary folder: what the option file
+// holds before, what the module then works with, and what the file holds
+// after.
+#include "module/settings.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "module/error.h"
+#include "tests/module/module_support.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+const wchar_t kMorvekDefault[] = L";008;東京";
+const wchar_t kQuilbyDefault[] = L";tokyo;東京";
+
+// kLocked: another handle holds the file open without sharing writes, so
+// it can be read but not rewritten. (A read-only attribute would not do:
+// the tests may run as root, whom Wine lets write such a file.)
+enum class Access { kNormal, kLocked };
+
+struct Case {
+  const char* what;
+  const wchar_t* default_line;
+  std::optional<std::wstring> before;  // nullopt: no file
+  const wchar_t* local_code;
+  const wchar_t* area_name;
+  std::optional<std::wstring> after;  // nullopt: the file is not written
+  Access access = Access::kNormal;
+};
+
+const Case kCases[] = {
+    {"no file: the defaults, written", kMorvekDefault, std::nullopt, L"008", L"東京", L";008;東京"},
+    {"no file, quilby", kQuilbyDefault, std::nullopt, L"tokyo", L"東京", L";tokyo;東京"},
+    {"two fields are completed", kMorvekDefault, L";025", L"025", L"東京", L";025;東京"},
+    {"one field is field 0", kMorvekDefault, L"025", L"008", L"東京", L";008;東京"},
+    {"four fields give the defaults", kMorvekDefault, L";025;大阪;x", L"008", L"東京", L";008;東京"},
+    {"three fields stand, field 0 kept", kMorvekDefault, L"x;025;大阪", L"025", L"大阪", std::nullopt},
+    {"two empty fields stand", kMorvekDefault, L";;", L"", L"", std::nullopt},
+    {"a lone separator is two empty fields", kMorvekDefault, L";", L"", L"東京", L";;東京"},
+    {"blanks belong to the field", kMorvekDefault, L"; 025 ;大阪", L" 025 ", L"大阪", std::nullopt},
+    {"empty file", kMorvekDefault, L"", L"008", L"東京", L";008;東京"},
+    {"empty first line, full second", kMorvekDefault, L"\r\n;025;大阪", L"008", L"東京", L";008;東京"},
+    {"no line end, as the setup tool writes", kMorvekDefault, L";025;大阪", L"025", L"大阪", std::nullopt},
+    {"CR LF and further lines", kMorvekDefault, L";025;大阪\r\n;026;京都\r\n", L"025", L"大阪", std::nullopt},
+    {"a lone CR ends the line", kMorvekDefault, L";025;大阪\r;026", L"025", L"大阪", std::nullopt},
+    {"a lone LF ends the line", kMorvekDefault, L";025;大阪\n;026", L"025", L"大阪", std::nullopt},
+    {"further lines are lost on a rewrite", kMorvekDefault, L";025\r\n;026;京都", L"025", L"東京", L";025;東京"},
+    {"a file locked against writing keeps its line", kMorvekDefault, L";025", L"025", L"東京", std::nullopt,
+     Access::kLocked},
+    {"a locked empty file: defaults in memory", kQuilbyDefault, L"", L"tokyo", L"東京", std::nullopt, Access::kLocked},
+};
+
+class SettingsTest : public ::testing::TestWithParam<Case> {
+ protected:
+  qv::test::TempDir dir_;
+  qv::test::ScopedCurrentDir cd_{dir_.path()};
+};
+
+TEST_P(SettingsTest, ReadsCompletesAndRewrites) {
+  const Case& c = GetParam();
+  const std::wstring file = dir_.File(L"option_morvek_radio2.ini");
+  const std::string before = c.before ? qv::test::ToAnsi(*c.before) : std::string();
+  if (c.before) qv::test::WriteFileBytes(file, before);
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  if (c.access == Access::kLocked)
+    lock = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+
+  qv::CSettings settings(c.default_line);
+  settings.InitInstance(L"morvek_radio2");
+  EXPECT_EQ(settings.FileName(), L"option_morvek_radio2.ini");
+  EXPECT_EQ(settings.Get_(1), c.local_code);
+  EXPECT_EQ(settings.Get_(2), c.area_name);
+  for (int16_t idx : {0, 3, -1}) EXPECT_EQ(settings.Get_(idx), L"") << idx;
+
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+  EXPECT_EQ(qv::test::ReadFileBytes(file), c.after ? qv::test::ToAnsi(*c.after) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionFiles, SettingsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
+
+TEST(SettingsFileTest, DefaultLineIsWrittenInTheAnsiCodePage) {
+  qv::test::TempDir dir;
+  qv::test::ScopedCurrentDir cd(dir.path());
+  qv::CSettings morvek(kMorvekDefault);
+  morvek.InitInstance(L"morvek_radio");
+  EXPECT_EQ(qv::test::ReadFileBytes(dir.File(L"option_morvek_radio.ini")), "\x3B\x30\x30\x38\x3B\x93\x8C\x8B\x9E");
+  qv::CSettings quilby(kQuilbyDefault);
+  quilby.InitInstance(L"quilby_radio3");
+  EXPECT_EQ(qv::test::ReadFileBytes(dir.File(L"option_quilby_radio3.ini")),
+            "\x3B\x74\x6F\x6B\x79\x6F\x3B\x93\x8C\x8B\x9E");
+}
+
+TEST(SettingsFileTest, AFolderInPlaceOfTheFileGivesTheDefaults) {
+  qv::test::TempDir dir;
+  qv::test::ScopedCurrentDir cd(dir.path());
+  ASSERT_TRUE(CreateDirectoryW(dir.File(L"option_quilby_radio.ini").c_str(), nullptr));
+  qv::CSettings settings(kQuilbyDefault);
+  settings.InitInstance(L"quilby_radio");
+  EXPECT_EQ(settings.Get_(1), L"tokyo");
+  EXPECT_EQ(settings.Get_(2), L"東京");
+}
+
+TEST(SettingsFileTest, SetWritesTheFieldAndReportsAFailedWrite) {
+  qv::test::TempDir dir;
+  qv::test::ScopedCurrentDir cd(dir.path());
+  qv::CSettings settings(kMorvekDefault);
+  settings.InitInstance(L"morvek_radio");
+  settings.Set_(2, L"大阪");
+  settings.Set_(1, L"025");
+  settings.Set_(3, L"ignored");
+  EXPECT_EQ(qv::test::ReadFileBytes(dir.File(L"option_morvek_radio.ini")), qv::test::ToAnsi(L";025;大阪"));
+
+  // A second InitInstance reads the file anew.
+  settings.InitInstance(L"morvek_radio");
+  EXPECT_EQ(settings.Get_(2), L"大阪");
+
+  HANDLE lock = CreateFileW(dir.File(L"option_morvek_radio.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(settings.Set_(1, L"026"), qv::Error);
+  CloseHandle(lock);
+}
+
+}  // namespace
