@@ -5,7 +5,11 @@
 #
 # tools/demo/routes.txt   URL  FILE (below the source folder), one a line
 # tools/demo/commands.txt one qvhost command line a line, run in order;
-#                         @PROXY@ stands for the server's address
+#                         @PROXY@ stands for the server's address, @DLLS@
+#                         for the six module files (registered in the
+#                         project's prefix by the demo's first command)
+#
+# The host runs in build/demo, so the modules' option files land there.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QV_BUILD_DIR:?run through ./run demo}
@@ -23,9 +27,16 @@ while read -r url file; do
 done < "$here/tools/demo/routes.txt"
 
 export QV_SOURCE_DIR=$here QV_BUILD_DIR=$build
+dlls=
+for stem in qv_morvek_radio qv_morvek_radio2 qv_morvek_radio3 qv_quilby_radio qv_quilby_radio2 qv_quilby_radio3; do
+  dlls+=" Z:${build//\//\\}\\bin\\$stem.dll"
+done
+mkdir -p "$build/demo"
+cd "$build/demo"
 while read -r line; do
   case "$line" in ''|'#'*) continue ;; esac
   line=${line//@PROXY@/$proxy}
+  line=${line//@DLLS@/$dlls}
   echo "== qvhost $line"
   # shellcheck disable=SC2086  # a command line of words, split on purpose
   "$here/tools/wine/winerun" "$build/bin/qvhost.exe" $line || echo "(exit status $?)"

@@ -14,13 +14,9 @@
 #include "module/error.h"
 #include "module/ole.h"
 #include "module/transport/http.h"
+#include "tools/qvhost/host.h"
 
-namespace {
-
-struct Host {
-  std::wstring proxy;  // "" = the system's settings, as a host would pass
-  std::vector<std::wstring> args;
-};
+namespace qvhost {
 
 void Print(const std::wstring& text) {
   if (text.empty()) return;
@@ -29,6 +25,13 @@ void Print(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
+
+}  // namespace qvhost
+
+namespace {
+
+using qvhost::Host;
+using qvhost::Print;
 
 // fetch URL [LINES]: the page as a parser gets it from Get_, first LINES
 // lines (20 by default).
@@ -58,6 +61,10 @@ struct Command {
 
 const Command kCommands[] = {
     {L"fetch", L"fetch URL [LINES]   the page's decoded text head", Fetch},
+    {L"register", L"register DLL...     regsvr32 /s on each module file", qvhost::RegisterModule},
+    {L"unregister", L"unregister DLL...   regsvr32 /u /s on each module file", qvhost::UnregisterModule},
+    {L"module", L"module PROGID       source name, categories and options", qvhost::ShowModule},
+    {L"list", L"list PROGID CATEGORY [N]  Make_NewsList, the title lines, N items' texts", qvhost::ListCategory},
 };
 
 int Usage() {
