@@ -3,7 +3,9 @@
 # console host show what the modules make of them. Nothing leaves 127.0.0.1:
 # the host reaches the sites' names through the proxy setting.
 #
-# tools/demo/routes.txt   URL  FILE (below the source folder), one a line
+# tools/demo/routes.txt   URL  FILE (below the source folder), one a line;
+#                         @QUILBY_TODAY@ and @QUILBY_TOMORROW@ stand for
+#                         the quilby site's broadcast days as yyyymmdd
 # tools/demo/commands.txt one qvhost command line a line, run in order;
 #                         @PROXY@ stands for the server's address, @DLLS@
 #                         for the six module files (registered in the
@@ -21,8 +23,14 @@ trap '"${server[@]}" stop --state-dir "$state"' EXIT
 port=$("${server[@]}" session --state-dir "$state")
 proxy=127.0.0.1:$port
 
+# The quilby site's day begins at 04:00 local time (Wine's clock follows the
+# same TZ).
+quilby_today=$(date -d '-4 hours' +%Y%m%d)
+quilby_tomorrow=$(date -d '-4 hours +1 day' +%Y%m%d)
 while read -r url file; do
   case "$url" in ''|'#'*) continue ;; esac
+  url=${url//@QUILBY_TODAY@/$quilby_today}
+  url=${url//@QUILBY_TOMORROW@/$quilby_tomorrow}
   "${server[@]}" route --state-dir "$state" --session "$port" --url "$url" --file "$here/$file"
 done < "$here/tools/demo/routes.txt"
 
