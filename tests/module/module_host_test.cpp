@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "module/calendar.h"
 #include "module/com_interface.h"
 #include "module/ole.h"
 #include "tests/module/module_support.h"
+#include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -596,6 +599,90 @@ TEST(RegistrationTest, UnregistrationRestoresTheRegistry) {
     EXPECT_EQ(qv::test::Regsvr32(build, true), 0u);
     EXPECT_EQ(qv::test::RegistrySnapshot(build), before);
   }
+}
+
+// A morvek module end to end: registered, created by ProgID, fetching a
+// sample programme table from the loopback server through its own parser.
+TEST(ModuleEndToEndTest, MorvekModuleFetchesOnceAndAnswersFromItsProgrammes) {
+  qv::ScopedCoInit com;
+  qv::test::TempDir dir;
+  qv::test::ScopedCurrentDir cd(dir.path());
+  const ExpectedBuild& build = qv::test::ExpectedBuildNamed(L"qv_morvek_radio");
+  ASSERT_EQ(qv::test::Regsvr32(build, false), 0u);
+
+  // Today's broadcast day begins at 05:00; the module reads the same clock.
+  qv::LocalDateTime now = qv::Now();
+  std::wstring day = qv::FormatDate(now.hour < 5 ? qv::AddDays(now, -1) : now);
+  day.erase(std::remove(day.begin(), day.end(), L'/'), day.end());
+  const std::wstring url = std::wstring(QV_MORVEK_SITE_ROOT) + L"tv.php?mode=06&site=007&category=rn&sdate=" + day +
+                           L"&shour=05&lhour=24&area=008&stationbar=7,13,18&template=program";
+  qv::test::TestServer server;
+  server.Route(url, qv::test::Reply::File(L"samples/morvek/tokyo_day.html"));
+  {
+    ComPtr<IListingsModule> module = Create(build);
+    ASSERT_TRUE(module);
+    auto init = [&] {
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      ASSERT_EQ(
+          module->InitInstance(Bstr(L"qv-test").get(), Bstr(server.Proxy()).get(), 5000, 5000, 5000, nullptr, &ok),
+          S_OK);
+      EXPECT_EQ(ok, VARIANT_TRUE);
+    };
+    init();
+    VARIANT_BOOL made = VARIANT_FALSE;
+    ASSERT_EQ(module->Make_NewsList(1, &made), S_OK);
+    EXPECT_EQ(made, VARIANT_TRUE);
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    // Before a list is built the count is that of the parsed programmes;
+    // Get_NewsList builds the list of those not yet ended (a column's last
+    // programme always among them), and the count follows it.
+    LONG parsed = 0;
+    ASSERT_EQ(module->Get_NewsNum(1, &parsed), S_OK);
+    ASSERT_GE(parsed, 1);
+    SafeArray list;
+    ASSERT_EQ(module->Get_NewsList(1, list.Receive()), S_OK);
+    LONG lower = 0;
+    std::vector<std::wstring> lines = Elements(list.get(), &lower);
+    EXPECT_EQ(lower, 1);
+    ASSERT_FALSE(lines.empty());
+    LONG num = 0;
+    ASSERT_EQ(module->Get_NewsNum(1, &num), S_OK);
+    ASSERT_EQ(static_cast<LONG>(lines.size()), num);
+    Bstr text;
+    ASSERT_EQ(module->Get_Title(1, 1, text.Receive()), S_OK);
+    EXPECT_EQ(text.str(), lines[0]);
+    ASSERT_EQ(module->Get_Date(1, num, text.Receive()), S_OK);
+    EXPECT_EQ(text.str().size(), 5u);
+    EXPECT_EQ(text.str()[2], L':');
+    ASSERT_EQ(module->Get_Contents(1, 1, text.Receive()), S_OK);
+    EXPECT_FALSE(text.is_null());
+    // In range Get_URL is an empty BSTR, past the end a null one.
+    ASSERT_EQ(module->Get_URL(1, 1, text.Receive()), S_OK);
+    EXPECT_FALSE(text.is_null());
+    EXPECT_EQ(text.str(), L"");
+    ASSERT_EQ(module->Get_URL(1, num + 1, text.Receive()), S_OK);
+    EXPECT_TRUE(text.is_null());
+    ASSERT_EQ(module->Get_Title(1, num + 1, text.Receive()), S_OK);
+    EXPECT_TRUE(text.is_null());
+
+    // Held programmes answer without a fetch, also after ExitInstance.
+    ASSERT_EQ(module->Make_NewsList(1, &made), S_OK);
+    ASSERT_EQ(module->ExitInstance(), S_OK);
+    ASSERT_EQ(module->Make_NewsList(1, &made), S_OK);
+    EXPECT_EQ(made, VARIANT_TRUE);
+    ASSERT_EQ(module->Get_Title(1, 1, text.Receive()), S_OK);
+    EXPECT_EQ(text.str(), lines[0]);
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    // A second InitInstance discards them; the next Make_NewsList fetches.
+    init();
+    ASSERT_EQ(module->Get_NewsNum(1, &num), S_OK);
+    EXPECT_EQ(num, 0);
+    ASSERT_EQ(module->Make_NewsList(1, &made), S_OK);
+    EXPECT_EQ(server.Requests().size(), 2u);
+  }
+  EXPECT_EQ(qv::test::Regsvr32(build, true), 0u);
 }
 
 }  // namespace
