@@ -4,8 +4,10 @@
 # the host reaches the sites' names through the proxy setting.
 #
 # tools/demo/routes.txt   URL  FILE (below the source folder), one a line;
-#                         @QUILBY_TODAY@ and @QUILBY_TOMORROW@ stand for
-#                         the quilby site's broadcast days as yyyymmdd
+#                         @MORVEK_TODAY@ and @MORVEK_TOMORROW@ stand for
+#                         the morvek site's broadcast days as yyyymmdd,
+#                         @QUILBY_TODAY@ and @QUILBY_TOMORROW@ the quilby
+#                         site's
 # tools/demo/commands.txt one qvhost command line a line, run in order;
 #                         @PROXY@ stands for the server's address, @DLLS@
 #                         for the six module files (registered in the
@@ -23,12 +25,17 @@ trap '"${server[@]}" stop --state-dir "$state"' EXIT
 port=$("${server[@]}" session --state-dir "$state")
 proxy=127.0.0.1:$port
 
-# The quilby site's day begins at 04:00 local time (Wine's clock follows the
-# same TZ).
+# Listings addresses carry the broadcast day: the morvek site's day begins
+# at 05:00 local time, the quilby site's at 04:00 (the same TZ that Wine's
+# clock follows).
+morvek_today=$(date -d '-5 hours' +%Y%m%d)
+morvek_tomorrow=$(date -d '-5 hours +1 day' +%Y%m%d)
 quilby_today=$(date -d '-4 hours' +%Y%m%d)
 quilby_tomorrow=$(date -d '-4 hours +1 day' +%Y%m%d)
 while read -r url file; do
   case "$url" in ''|'#'*) continue ;; esac
+  url=${url//@MORVEK_TODAY@/$morvek_today}
+  url=${url//@MORVEK_TOMORROW@/$morvek_tomorrow}
   url=${url//@QUILBY_TODAY@/$quilby_today}
   url=${url//@QUILBY_TOMORROW@/$quilby_tomorrow}
   "${server[@]}" route --state-dir "$state" --session "$port" --url "$url" --file "$here/$file"
