@@ -3,7 +3,9 @@
 # console host show what the modules make of them. Nothing leaves 127.0.0.1:
 # the host reaches the sites' names through the proxy setting.
 #
-# tools/demo/routes.txt   URL  FILE (below the source folder), one a line
+# tools/demo/routes.txt   URL  FILE (below the source folder), one a line;
+#                         @MORVEK_TODAY@ and @MORVEK_TOMORROW@ stand for
+#                         the morvek site's broadcast days as yyyymmdd
 # tools/demo/commands.txt one qvhost command line a line, run in order;
 #                         @PROXY@ stands for the server's address, @DLLS@
 #                         for the six module files (registered in the
@@ -21,8 +23,14 @@ trap '"${server[@]}" stop --state-dir "$state"' EXIT
 port=$("${server[@]}" session --state-dir "$state")
 proxy=127.0.0.1:$port
 
+# Listings addresses carry the broadcast day: the morvek site's day begins
+# at 05:00 local time (the same TZ that Wine's clock follows).
+morvek_today=$(date -d '-5 hours' +%Y%m%d)
+morvek_tomorrow=$(date -d '-5 hours +1 day' +%Y%m%d)
 while read -r url file; do
   case "$url" in ''|'#'*) continue ;; esac
+  url=${url//@MORVEK_TODAY@/$morvek_today}
+  url=${url//@MORVEK_TOMORROW@/$morvek_tomorrow}
   "${server[@]}" route --state-dir "$state" --session "$port" --url "$url" --file "$here/$file"
 done < "$here/tools/demo/routes.txt"
 

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <limits>
-#include <optional>
 
 #include "module/calendar.h"
 #include "module/error.h"
 #include "module/regexp.h"
 #include "module/transport/http.h"
+#include "parsers/common/listings.h"
 
 namespace qv::quilby {
 namespace {
@@ -66,10 +65,31 @@ constexpr GenreColour kGenreColours[] = {
     {L"ddffdd", L"音楽"},   {L"eeddff", L"スポーツ"},   {L"ddeeff", L"アニメ"},
 };
 
-constexpr wchar_t kAttributeHeading[] = L"[番組属性] &rr;";
-// "9・30" in the site's texts is a time.
-constexpr wchar_t kContentsTimePattern[] = L"([0-9]{1,2})・([0-9]{2})";
-constexpr wchar_t kContentsTimeDot = L'・';
+constexpr wchar_t kAttributeHeading[] = L"[番組属性]";
+
+constexpr listings::FieldLayout kLayout{ProgramRecord::kFieldCount, ProgramRecord::kGenre, ProgramRecord::kStationNo,
+                                        ProgramRecord::kColumnOrdinal};
+
+// The system's RegExp takes time that grows faster than the text in a
+// Replace over a whole page with many matches, so the page passes run piece
+// by piece. A piece ends just after a ">", and no match of the page patterns
+// holds a ">" anywhere but at its end, so no match spans two pieces and the
+// pieces' results joined are the whole text's result.
+constexpr size_t kReplacePiece = 8192;
+
+std::wstring ReplaceByPieces(CRegExp& reg, const std::wstring& text) {
+  if (text.size() <= kReplacePiece) return reg.Replace(text, L"");
+  std::wstring out;
+  out.reserve(text.size());
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find(L'>', from + kReplacePiece);
+    end = end == std::wstring::npos ? text.size() : end + 1;
+    out += reg.Replace(text.substr(from, end - from), L"");
+    from = end;
+  }
+  return out;
+}
 
 // 0-based index for a 1-based position, clamped so that a search from
 // beyond the end finds nothing.
@@ -100,13 +120,6 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
-// The calendar day after a "yyyy/mm/dd" day.
-std::wstring NextDay(const std::wstring& day) {
-  const std::optional<LocalDateTime> t = ParseDateTime(day + L" 00:00:00");
-  if (!t) throw Error(E_UNEXPECTED, L"record day is no date");
-  return FormatDate(AddDays(*t, 1));
-}
-
 std::wstring GenreOf(const std::wstring& colour) {
   const std::wstring lowered = Lower(colour);
   for (const auto& g : kGenreColours)
@@ -114,35 +127,21 @@ std::wstring GenreOf(const std::wstring& colour) {
   return std::wstring();
 }
 
-// A record field that must hold a number; empty for a record that the
-// column walk never reached.
-int32_t FieldNumber(const std::wstring& text, const wchar_t* what) {
-  if (text.empty() || text.size() > 9) throw Error(DISP_E_TYPEMISMATCH, what);
+// A row span, one to four digits by the cell pattern.
+int32_t SpanOf(const std::wstring& digits) {
   int32_t v = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') throw Error(DISP_E_TYPEMISMATCH, what);
-    v = v * 10 + (c - L'0');
-  }
+  for (wchar_t c : digits) v = v * 10 + (c - L'0');
   return v;
-}
-
-template <class Count>
-void Grow(Count& count, const wchar_t* what) {
-  if (count == std::numeric_limits<Count>::max()) throw Error(DISP_E_OVERFLOW, what);
-  ++count;
 }
 
 }  // namespace
 
+CQuilbyAnalizer::CQuilbyAnalizer() : Table_(kLayout) {}
+
 void CQuilbyAnalizer::Reset(int16_t category, const std::shared_ptr<CRegExp>& reg) {
   Category_ = category;
   SharedRegExp_ = reg;
-  StationCount_ = 0;
-  RecordCount_ = 0;
-  ListedCount_ = 0;
-  Stations_.clear();
-  Records_.clear();
-  Listed_.clear();
+  Table_.Clear();
 }
 
 bool CQuilbyAnalizer::InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
@@ -166,7 +165,7 @@ std::wstring CQuilbyAnalizer::RequestUrl(const std::wstring& local_code) {
 
 bool CQuilbyAnalizer::ParsePage(std::wstring page) {
   SharedRegExp_->SetPattern(kLineBreakPattern);
-  PageText_ = SharedRegExp_->Replace(page, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, page);
   if (!CutPage()) return false;
   CleanPage();
   return Parse_Stations() && Parse_Programs() && Parse_Grid();
@@ -196,9 +195,9 @@ bool CQuilbyAnalizer::CutPage() {
 
 void CQuilbyAnalizer::CleanPage() {
   SharedRegExp_->SetPattern(kDressTagPattern);
-  PageText_ = SharedRegExp_->Replace(PageText_, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
   SharedRegExp_->SetPattern(kDressAttributePattern);
-  PageText_ = SharedRegExp_->Replace(PageText_, L"");
+  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
 }
 
 bool CQuilbyAnalizer::Parse_Stations() {
@@ -214,20 +213,16 @@ bool CQuilbyAnalizer::Parse_Stations() {
   for (int32_t i = 0; i < cells.size(); ++i) {
     const RegMatch cell = cells[i];
     const std::wstring& before_link = cell.sub_matches.at(0);
-    StationRecord station;
-    station.StationName = cell.sub_matches.at(2);
-    if (!before_link.empty()) station.StationName += L"(" + before_link + L")";
-    station.StationLink = cell.sub_matches.at(1);
-    Grow(StationCount_, L"too many stations");
-    Stations_.push_back(std::move(station));
+    std::wstring name = cell.sub_matches.at(2);
+    if (!before_link.empty()) name += L"(" + before_link + L")";
+    Table_.AddStation(std::move(name), cell.sub_matches.at(1));
   }
-  return StationCount_ != 0;
+  return Table_.StationCount() != 0;
 }
 
 bool CQuilbyAnalizer::Parse_Programs() {
   bool url_type = false;
-  std::wstring record_day = Get_ProgramDate(url_type);
-  bool rolled_over = false;
+  listings::RecordDay record_day(Get_ProgramDate(url_type));
 
   // Every sub-table becomes "&prg;". The new text is built in one pass: the
   // mark holds no "<", so searching on from just after the mark finds what a
@@ -246,17 +241,15 @@ bool CQuilbyAnalizer::Parse_Programs() {
     }
     std::wstring sub = PageText_.substr(s + wcslen(kSubTableOpen), e - s - wcslen(kSubTableOpen));
 
-    if (Records_.empty()) Records_.emplace_back();
-    Grow(RecordCount_, L"too many programmes");
-    Records_.emplace_back();
-    ProgramRecord& rec = Records_.back();
+    const int32_t n = Table_.AddRecord();
 
     if (ContainsNoCase(sub, L"<img")) {
       SharedRegExp_->SetPattern(kIconPattern);
       const RegMatches icons = SharedRegExp_->Execute(sub);
-      std::wstring& attributes = rec[ProgramRecord::kAttributeList];
+      std::wstring attributes;
       for (int32_t i = 0; i < icons.size(); ++i) attributes += L"," + icons[i].sub_matches.at(1);
       if (!attributes.empty()) attributes.erase(0, 1);
+      Table_.SetField(n, ProgramRecord::kAttributeList, std::move(attributes));
       if (!icons.empty()) sub = SharedRegExp_->Replace(sub, L"");
     }
 
@@ -266,16 +259,12 @@ bool CQuilbyAnalizer::Parse_Programs() {
       // sub-table has no time row.
       std::wstring start = SharedRegExp_->Replace(sub, L"$1");
       if (start != sub) {
-        const std::wstring& previous = Records_[RecordCount_ - 1][ProgramRecord::kStartTime];
-        if (!rolled_over && !previous.empty() && previous[0] == L'2' && !start.empty() && start[0] == L'0') {
-          // The grid runs past midnight once; later programmes are the next
-          // calendar day's.
-          record_day = NextDay(record_day);
-          rolled_over = true;
-        }
-        rec[ProgramRecord::kStartDateTime] = record_day + L" " + start + L":00";
-        rec[ProgramRecord::kStartTime] = std::move(start);
-        rec[ProgramRecord::kTitle] = SharedRegExp_->Replace(sub, L"$2");
+        // The grid runs past midnight once; later programmes carry the next
+        // calendar day.
+        const std::wstring& day = record_day.For(Table_.Field(n - 1, ProgramRecord::kStartTime), start);
+        Table_.SetField(n, ProgramRecord::kStartDateTime, day + L" " + start + L":00");
+        Table_.SetField(n, ProgramRecord::kStartTime, std::move(start));
+        Table_.SetField(n, ProgramRecord::kTitle, SharedRegExp_->Replace(sub, L"$2"));
       }
     }
 
@@ -292,10 +281,10 @@ bool CQuilbyAnalizer::Parse_Programs() {
 }
 
 bool CQuilbyAnalizer::Parse_Grid() {
-  std::vector<int32_t> covered_rows(StationCount_, 0);
+  listings::CoveredRows covered(Table_.StationCount());
   int32_t row_number = 0;
   int32_t placed = 0;
-  while (placed < RecordCount_) {
+  while (placed < Table_.RecordCount()) {
     const size_t open = PageText_.find(kRowOpen, Index(ScanPos_));
     if (open == std::wstring::npos) return false;
     const size_t row_start = open + wcslen(kRowOpen);
@@ -310,22 +299,15 @@ bool CQuilbyAnalizer::Parse_Grid() {
       for (int32_t i = 0; i < cells.size(); ++i) {
         const RegMatch cell = cells[i];
         // Cells fill the columns that are free at this row from the left.
-        int16_t k = 0;
-        while (k < StationCount_ && covered_rows[k] > row_number) ++k;
-        if (k == StationCount_) continue;  // no column left for it
+        const int16_t k = covered.FreeColumn(row_number);
+        if (k == 0) continue;  // no column left for it
         const std::wstring& span = cell.sub_matches.at(1);
-        if (!span.empty()) covered_rows[k] += FieldNumber(span, L"row span");
+        if (!span.empty()) covered.Cover(k, SpanOf(span));
         // A mark beyond the last record can only come from the page's own
         // text; it covers its column like any filler.
-        if (cell.sub_matches.at(3) != kProgramMark || placed == RecordCount_) continue;
+        if (cell.sub_matches.at(3) != kProgramMark || placed == Table_.RecordCount()) continue;
         ++placed;
-        StationRecord& station = Stations_[k];
-        Grow(station.ProgramCount, L"too many programmes in one column");
-        station.Programs.push_back(placed);
-        ProgramRecord& rec = Records_[placed];
-        rec[ProgramRecord::kStationNo] = std::to_wstring(k + 1);
-        rec[ProgramRecord::kColumnOrdinal] = std::to_wstring(station.ProgramCount);
-        rec[ProgramRecord::kGenre] = GenreOf(cell.sub_matches.at(2));
+        Table_.Place(placed, k, GenreOf(cell.sub_matches.at(2)));
       }
     }
     ++row_number;
@@ -334,93 +316,21 @@ bool CQuilbyAnalizer::Parse_Grid() {
 }
 
 std::wstring CQuilbyAnalizer::Get_ProgramDate(bool& url_type) {
-  LocalDateTime day = Now();
-  if (day.hour < kDayStartHour) day = AddDays(day, -1);
-  if (Category_ % 2 == 0) day = AddDays(day, 1);
-  std::wstring text = FormatDate(day);
-  if (url_type) {
-    std::wstring digits;
-    for (wchar_t c : text)
-      if (c != L'/') digits += c;
-    text = std::move(digits);
-  }
-  if (text.compare(0, 2, L"20") != 0) text = L"20" + text;
-  return text;
+  // Even categories show tomorrow's table.
+  return listings::BroadcastDay(kDayStartHour, Category_ % 2 == 0 ? 1 : 0, url_type);
 }
 
-const StationRecord& CQuilbyAnalizer::StationOf(const ProgramRecord& r) const {
-  const int32_t k = FieldNumber(r[ProgramRecord::kStationNo], L"programme without a station");
-  if (k < 1 || k > StationCount_) throw Error(DISP_E_BADINDEX, L"station out of range");
-  return Stations_[k - 1];
-}
-
-std::wstring CQuilbyAnalizer::Get_NextParam(int32_t n, int16_t field) {
-  const ProgramRecord& r = Records_.at(n);
-  const StationRecord& station = StationOf(r);
-  const int32_t m = FieldNumber(r[ProgramRecord::kColumnOrdinal], L"programme without a column place");
-  if (m >= station.ProgramCount) return std::wstring();
-  return Records_.at(station.Programs.at(m))[static_cast<ProgramRecord::Field>(field)];
-}
-
-int32_t CQuilbyAnalizer::Get_ProgramNum() { return ListedCount_ != 0 ? ListedCount_ : RecordCount_; }
-
-std::vector<std::wstring> CQuilbyAnalizer::Get_ProgramLists() {
-  if (RecordCount_ == 0) return {};
-  const LocalDateTime now = Now();
-  Listed_.clear();
-  ListedCount_ = 0;
-  for (int32_t n = 1; n <= RecordCount_; ++n) {
-    std::optional<LocalDateTime> end;
-    try {
-      end = ParseDateTime(Get_NextParam(n, ProgramRecord::kStartDateTime));
-    } catch (const Error&) {
-      // A record that the column walk never reached has no end.
-    }
-    if (!end || MinutesBetween(now, *end) > 0) {
-      Listed_.push_back(n);
-      ++ListedCount_;
-    }
-  }
-  std::vector<std::wstring> lines;
-  lines.reserve(Listed_.size());
-  for (int32_t p = 1; p <= ListedCount_; ++p) {
-    try {
-      lines.push_back(Get_ProgramList(p));
-    } catch (const Error&) {
-      lines.emplace_back();
-    }
-  }
-  return lines;
-}
-
-std::wstring CQuilbyAnalizer::Get_ProgramList(int32_t idx) {
-  if (!HasListPosition(idx)) return std::wstring();
-  const int32_t n = Listed_[idx - 1];
-  const ProgramRecord& r = Records_.at(n);
-  std::wstring times = r[ProgramRecord::kStartTime];
-  // Only the very last position of a list that holds every programme goes
-  // without an end.
-  if (idx < RecordCount_) times += L"～" + Get_NextParam(n, ProgramRecord::kStartTime);
-  std::wstring line = r[ProgramRecord::kTitle] + L" " + times + L" " + StationOf(r).StationName;
-  if (!r[ProgramRecord::kGenre].empty()) line += L" [" + r[ProgramRecord::kGenre] + L"]";
-  return line;
-}
-
+int32_t CQuilbyAnalizer::Get_ProgramNum() { return Table_.Get_ProgramNum(); }
+std::vector<std::wstring> CQuilbyAnalizer::Get_ProgramLists() { return Table_.Get_ProgramLists(); }
+std::wstring CQuilbyAnalizer::Get_ProgramList(int32_t idx) { return Table_.Get_ProgramList(idx); }
 std::wstring CQuilbyAnalizer::Get_ProgramParam(int32_t idx, int16_t param_idx) {
-  if (!HasListPosition(idx)) return std::wstring();
-  if (param_idx < 1 || param_idx > ProgramRecord::kFieldCount) return std::wstring();
-  return Records_.at(Listed_[idx - 1])[static_cast<ProgramRecord::Field>(param_idx)];
+  return Table_.Get_ProgramParam(idx, param_idx);
 }
 
 std::wstring CQuilbyAnalizer::Get_ProgramText(int32_t idx) {
-  if (!HasListPosition(idx)) return std::wstring();
-  const ProgramRecord& r = Records_.at(Listed_[idx - 1]);
-  std::wstring text = L"\r\n";
-  if (!r[ProgramRecord::kAttributeList].empty())
-    text += kAttributeHeading + r[ProgramRecord::kAttributeList] + L"\r\n\r\n";
-  if (text.find(kContentsTimeDot) == std::wstring::npos) return text;
-  SharedRegExp_->SetPattern(kContentsTimePattern);
-  return SharedRegExp_->Replace(text, L"$1:$2");
+  const int32_t r = Table_.ListedRecord(idx);
+  if (r == 0) return std::wstring();
+  return listings::ContentsText({{kAttributeHeading, Table_.Field(r, ProgramRecord::kAttributeList)}}, *SharedRegExp_);
 }
 
 std::shared_ptr<CProgramAnalizer> MakeAnalizer() { return std::make_shared<CQuilbyAnalizer>(); }

@@ -3,23 +3,23 @@
 // lines and contents texts.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "module/analyzer.h"
+#include "parsers/common/listings.h"
 
 namespace qv::quilby {
 
-// One programme. Fields are read by number (1 to 7), as the host's field
-// requests and the column walk name them.
+// One programme as the parse left it: a view of its numbered text fields
+// (1 to 7), as the host's field requests and the column walk name them.
 struct ProgramRecord {
   enum Field : int16_t {
-    kTitle = 1,
-    kStartTime = 2,
-    kStartDateTime = 3,
+    kTitle = listings::kTitle,
+    kStartTime = listings::kStartTime,
+    kStartDateTime = listings::kStartDateTime,
     kGenre = 4,
     kAttributeList = 5,
     kStationNo = 6,
@@ -27,22 +27,15 @@ struct ProgramRecord {
   };
   static constexpr int16_t kFieldCount = 7;
 
-  std::array<std::wstring, kFieldCount> fields;
-  std::wstring& operator[](Field f) { return fields[f - 1]; }
-  const std::wstring& operator[](Field f) const { return fields[f - 1]; }
-};
-
-// One station column of the grid, left to right in header order.
-struct StationRecord {
-  std::wstring StationName;
-  std::wstring StationLink;       // the header link's target; kept, never read
-  std::vector<int32_t> Programs;  // record numbers, top to bottom
-  int16_t ProgramCount = 0;
+  const listings::ProgramTable* table;
+  int32_t n;
+  const std::wstring& operator[](Field f) const { return table->Field(n, f); }
 };
 
 // Categories: 1 today's AM, 2 tomorrow's AM, 3 today's FM, 4 tomorrow's FM.
 class CQuilbyAnalizer : public CProgramAnalizer {
  public:
+  CQuilbyAnalizer();
   bool InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
                     const std::shared_ptr<CRegExp>& reg) override;
   int32_t Get_ProgramNum() override;
@@ -75,25 +68,17 @@ class CQuilbyAnalizer : public CProgramAnalizer {
   void SetPageText(std::wstring text) { PageText_ = std::move(text); }
   int32_t ScanPos() const { return ScanPos_; }  // counted from 1
   void SetScanPos(int32_t pos) { ScanPos_ = pos; }
-  int16_t StationCount() const { return StationCount_; }
-  int32_t RecordCount() const { return RecordCount_; }
-  int32_t ListedCount() const { return ListedCount_; }
-  const StationRecord& Station(int16_t k) const { return Stations_.at(k - 1); }
-  const ProgramRecord& Record(int32_t n) const { return Records_.at(n); }
+  int16_t StationCount() const { return Table_.StationCount(); }
+  int32_t RecordCount() const { return Table_.RecordCount(); }
+  int32_t ListedCount() const { return Table_.ListedCount(); }
+  const listings::StationRecord& Station(int16_t k) const { return Table_.Station(k); }
+  ProgramRecord Record(int32_t n) const { return {&Table_, n}; }
 
  private:
-  std::wstring Get_NextParam(int32_t n, int16_t field);
-  const StationRecord& StationOf(const ProgramRecord& r) const;
-  bool HasListPosition(int32_t idx) const { return idx >= 1 && idx <= ListedCount_; }
-
   std::wstring PageText_;
   int16_t Category_ = 1;
-  std::vector<StationRecord> Stations_;  // station k is element k - 1
-  int16_t StationCount_ = 0;
-  std::vector<ProgramRecord> Records_;  // record n is element n; element 0 stays empty
-  int32_t RecordCount_ = 0;
-  std::vector<int32_t> Listed_;  // position idx is element idx - 1
-  int32_t ListedCount_ = 0;
+  // Stations, records and the list of programmes not yet ended.
+  listings::ProgramTable Table_;
   std::shared_ptr<CRegExp> SharedRegExp_;
   int32_t ScanPos_ = 1;
   std::shared_ptr<CHttp> SharedHttp_;

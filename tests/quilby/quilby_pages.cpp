@@ -7,7 +7,11 @@
 namespace qv::test {
 
 std::wstring ReadQuilbyPage(const std::wstring& source_relative) {
-  const std::string bytes = ReadFileBytes(SourcePath(source_relative));
+  return ReadQuilbyPageAt(SourcePath(source_relative));
+}
+
+std::wstring ReadQuilbyPageAt(const std::wstring& path) {
+  const std::string bytes = ReadFileBytes(path);
   if (bytes.empty()) return std::wstring();
   const int n = MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring text(n, L'\0');

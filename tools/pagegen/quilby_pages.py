@@ -119,7 +119,10 @@ def filler_cell(rng, span):
     return "<td rowspan=%s bgcolor=#dddddd width=14%%>放送休止</td>" % quote(rng, str(span))
 
 
-def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_start=DAY_START):
+def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_start=DAY_START, copies=1):
+    """The page text and its programmes. With `copies` above 1 the station
+    columns repeat that many times side by side (same spans, new titles): the
+    benchmark's wider grids."""
     rng = random.Random(seed)
     slots = hours * 60 // SLOT_MINUTES
     columns = []
@@ -129,6 +132,8 @@ def page(seed, stations, band, hours=24, night_breaks=True, area="東京", day_s
             # Some stations go off the air for a few hours after 01:00.
             brk = ((25 * 60 - DAY_START) // SLOT_MINUTES, rng.choice([24, 36, 48]))
         columns.append(column(rng, slots, brk))
+    columns = columns * copies
+    stations = widen(stations, copies)
 
     starts = {}
     for k, segments in enumerate(columns):
@@ -199,7 +204,7 @@ def widen(stations, times):
     wide = []
     for i in range(times):
         for before, code, name in stations:
-            wide.append((before, "%s%d" % (code, i), name if i == 0 else "%s%d" % (name, i + 1)))
+            wide.append((before, code if i == 0 else "%s%d" % (code, i + 1), name if i == 0 else "%s%d" % (name, i + 1)))
     return wide
 
 
@@ -235,13 +240,13 @@ def main():
     p.add_argument("out")
     p.add_argument("--band", choices=["AM", "FM"], default="AM")
     p.add_argument("--seed", type=int, default=1)
-    p.add_argument("--wide", type=int, default=1, help="repeat the stations this many times")
+    p.add_argument("--copies", type=int, default=1, help="repeat the station columns this many times")
     args = ap.parse_args()
     if args.cmd == "all":
         write_all(os.path.normpath(args.root))
     else:
         stations = AM_STATIONS if args.band == "AM" else FM_STATIONS
-        write(args.out, page(args.seed, widen(stations, args.wide), args.band)[0])
+        write(args.out, page(args.seed, stations, args.band, copies=args.copies)[0])
     return 0
 
 
