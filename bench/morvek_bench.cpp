@@ -33,21 +33,35 @@ size_t ReadAll(const qv::RegMatches& matches) {
 
 // What every parse of the page costs at the least: the same patterns over
 // the same text, without the steps around them.
+double g_pass_ms[4];
+
 void BarePasses(qv::CRegExp& reg, std::wstring page) {
+  LARGE_INTEGER f, a, b;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&a);
+  auto lap = [&](int i) {
+    QueryPerformanceCounter(&b);
+    g_pass_ms[i] = static_cast<double>(b.QuadPart - a.QuadPart) * 1e3 / static_cast<double>(f.QuadPart);
+    a = b;
+  };
   for (const wchar_t* pattern : {L"[\\n\\r\\t]", L"(<IMG SRC=[^>]+>|<BR>)", L"( VALIGN =TOP)"}) {
     reg.SetPattern(pattern);
     page = reg.Replace(page, L"");
   }
+  lap(0);
   const size_t s = page.find(L"<TH align=middle CLASS = station>");
   const size_t e = page.find(L"<!------------------- LIST1 ------------------->", s);
   reg.SetPattern(L"<TH align=middle CLASS = station>(<A HREF =[^>]+><font color=[^>]+>){0,1}([^<]+)(</font></A>){0,1}");
   ReadAll(reg.Execute(page.substr(s, e - s)));
+  lap(1);
   reg.SetPattern(L"<([^>]+)><TT>([0-9]{2}:[0-9]{2})　([^<]*)(<A HREF =[^>]+>[^<]*</A>){0,}</TT>");
   ReadAll(reg.Execute(page));
+  lap(2);
   reg.SetPattern(
       L"<TD ROWSPAN =([0-9]{1,4}) CLASS = (genre([A-Z0-9]{0,2})|empty)>(<TT>){0,1}(&nbsp;){0,1}([^<]*(<A HREF "
       L"=[^>]+>[^<]*</A>){0,}</TT>){0,1}");
   ReadAll(reg.Execute(page.substr(e)));
+  lap(3);
 }
 
 }  // namespace
@@ -80,6 +94,9 @@ int main() {
     if (parse_1x == 0) parse_1x = parse;
     std::printf("%-4s %9zu %7d %11.1f %11.1f %7.2f %9.2f %13.1f\n", pg.name, bytes.size(), programmes, parse * 1e3,
                 bare * 1e3, parse / bare, parse / parse_1x, list * 1e6 * 500 / programmes);
+    std::printf(
+        "     bare passes, last run: cleaning %.1f ms, stations %.1f ms, time cells %.1f ms, grid cells %.1f ms\n",
+        g_pass_ms[0], g_pass_ms[1], g_pass_ms[2], g_pass_ms[3]);
   }
   return 0;
 }
