@@ -138,12 +138,14 @@ int ListCategory(const Host& host) {
   Check(module->Get_CategoryName(category, text.Receive()), L"Get_CategoryName");
   VARIANT_BOOL made = VARIANT_FALSE;
   Check(module->Make_NewsList(category, &made), L"Make_NewsList");
+  // As a host does: the list first, then its length, which now counts the
+  // programmes not yet ended rather than every parsed one.
+  qv::SafeArray list;
+  Check(module->Get_NewsList(category, list.Receive()), L"Get_NewsList");
   LONG num = 0;
   Check(module->Get_NewsNum(category, &num), L"Get_NewsNum");
   Print(host.args[0] + L" category " + host.args[1] + L" " + text.str() + L": Make_NewsList " +
         (made ? L"true" : L"false") + L", Get_NewsNum " + std::to_wstring(num) + L"\n");
-  qv::SafeArray list;
-  Check(module->Get_NewsList(category, list.Receive()), L"Get_NewsList");
   LONG lower = 0;
   std::vector<std::wstring> lines = qv::ReadBstrArray(list.get(), &lower);
   if (!list.get()) Print(L"  Get_NewsList: no array\n");
