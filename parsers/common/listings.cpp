@@ -198,4 +198,18 @@ std::wstring ContentsText(const std::vector<std::pair<std::wstring, std::wstring
   return reg.Replace(text, kTimeColonReplacement);
 }
 
+std::wstring ReplaceByPieces(CRegExp& reg, const std::wstring& text) {
+  if (text.size() <= kReplacePiece) return reg.Replace(text, L"");
+  std::wstring out;
+  out.reserve(text.size());
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find(L'>', from + kReplacePiece);
+    end = end == std::wstring::npos ? text.size() : end + 1;
+    out += reg.Replace(text.substr(from, end - from), L"");
+    from = end;
+  }
+  return out;
+}
+
 }  // namespace qv::listings

@@ -10,10 +10,12 @@
 //                  list of programmes not yet ended, the title line, the
 //                  field accessor and the next programme in a column
 //   ContentsText   the contents text layout and its "・" -> ":" time rule
+//   ReplaceByPieces  a page-wide deletion run piece by piece
 //
 // Positions count from 1 in UTF-16 code units, as the page steps count them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -153,5 +155,27 @@ class ProgramTable {
 // finished text every "・" between one or two digits and two digits becomes
 // ":" (through `reg`).
 std::wstring ContentsText(const std::vector<std::pair<std::wstring, std::wstring>>& sections, CRegExp& reg);
+
+// Deletes every match of the pattern set on `reg` (Global) from `text`, like
+// one reg.Replace(text, L"") over the whole text, but in pieces of a little
+// over kReplacePiece characters: the system's RegExp takes time that grows
+// faster than the text in a Replace over a whole page with many matches.
+// Each piece but the last ends just after a ">", so a piece boundary always
+// lies between a ">" and the character after it.
+//
+// The result is the whole-text Replace's whenever both hold:
+//  - no match of the pattern can hold a ">" anywhere but as its last
+//    character (it may end with one, or hold none), and
+//  - whether and how it matches at a position depends on the matched text
+//    alone (no "^", "$", "\b", "\B", no look-ahead).
+// A match that straddled a boundary would hold the ">" before it somewhere
+// other than at its end, so then every candidate match lies inside one
+// piece: the scan of each piece finds the same leftmost matches, from the
+// same starting points, as the scan of the whole text, and the pieces'
+// results joined are the whole text's. A pattern that can match across a
+// ">" (say "<[^<]*</A>") must run over the whole text. As everywhere with
+// Global, the pattern must not be able to match the empty text.
+constexpr size_t kReplacePiece = 8192;
+std::wstring ReplaceByPieces(CRegExp& reg, const std::wstring& text);
 
 }  // namespace qv::listings

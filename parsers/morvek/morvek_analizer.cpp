@@ -21,15 +21,6 @@ constexpr wchar_t kRequestTail[] = L"&stationbar=7,13,18&template=program";
 // The site's broadcast day begins at five in the morning.
 constexpr int kDayStartHour = 5;
 
-// Cleaning, in this order: line breaks and tabs, image and line-break tags,
-// the cells' vertical alignment. After it each cell reads as the patterns
-// below expect.
-constexpr const wchar_t* kCleaningPatterns[] = {
-    L"[\\n\\r\\t]",
-    L"(<IMG SRC=[^>]+>|<BR>)",
-    L"( VALIGN =TOP)",
-};
-
 // Station header and table markers, found by exact search.
 constexpr wchar_t kStationHeaderTag[] = L"<TH align=middle CLASS = station>";
 constexpr wchar_t kList1Marker[] = L"<!------------------- LIST1 ------------------->";
@@ -210,7 +201,7 @@ void CProgramAnalizer::Clean() {
   CRegExp& reg = Reg();
   for (const wchar_t* pattern : kCleaningPatterns) {
     reg.SetPattern(pattern);
-    PageText = reg.Replace(PageText, L"");
+    PageText = listings::ReplaceByPieces(reg, PageText);
   }
 }
 

@@ -28,6 +28,18 @@ constexpr int16_t kStationNo = 7;
 constexpr int16_t kColumnOrdinal = 8;
 constexpr int16_t kFieldCount = 9;  // field 9 is never written
 
+// Cleaning, in this order: line breaks and tabs, image and line-break tags,
+// the cells' vertical alignment. After it each cell reads as the page
+// patterns expect. Each runs piece by piece (listings::ReplaceByPieces):
+// a match of the first is one character and never ">", one of the second
+// holds ">" only as its last character ("[^>]+" cannot pass one), one of
+// the third holds none.
+inline constexpr const wchar_t* kCleaningPatterns[] = {
+    L"[\\n\\r\\t]",
+    L"(<IMG SRC=[^>]+>|<BR>)",
+    L"( VALIGN =TOP)",
+};
+
 class CProgramAnalizer : public qv::CProgramAnalizer {
  public:
   CProgramAnalizer();

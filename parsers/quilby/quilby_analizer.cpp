@@ -20,6 +20,9 @@ constexpr wchar_t kFmPage[] = L"24fm.html";
 // belongs to the day before.
 constexpr int kDayStartHour = 4;
 
+// The three page passes run piece by piece (listings::ReplaceByPieces): a
+// match of this pattern is one character, a match of the tag pattern holds
+// ">" only as its last character, one of the attribute pattern none at all.
 constexpr wchar_t kLineBreakPattern[] = L"[\\n\\r]";
 
 // The programme grid stands in the table after the navigation marker; its
@@ -69,27 +72,6 @@ constexpr wchar_t kAttributeHeading[] = L"[番組属性]";
 
 constexpr listings::FieldLayout kLayout{ProgramRecord::kFieldCount, ProgramRecord::kGenre, ProgramRecord::kStationNo,
                                         ProgramRecord::kColumnOrdinal};
-
-// The system's RegExp takes time that grows faster than the text in a
-// Replace over a whole page with many matches, so the page passes run piece
-// by piece. A piece ends just after a ">", and no match of the page patterns
-// holds a ">" anywhere but at its end, so no match spans two pieces and the
-// pieces' results joined are the whole text's result.
-constexpr size_t kReplacePiece = 8192;
-
-std::wstring ReplaceByPieces(CRegExp& reg, const std::wstring& text) {
-  if (text.size() <= kReplacePiece) return reg.Replace(text, L"");
-  std::wstring out;
-  out.reserve(text.size());
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find(L'>', from + kReplacePiece);
-    end = end == std::wstring::npos ? text.size() : end + 1;
-    out += reg.Replace(text.substr(from, end - from), L"");
-    from = end;
-  }
-  return out;
-}
 
 // 0-based index for a 1-based position, clamped so that a search from
 // beyond the end finds nothing.
@@ -165,7 +147,7 @@ std::wstring CQuilbyAnalizer::RequestUrl(const std::wstring& local_code) {
 
 bool CQuilbyAnalizer::ParsePage(std::wstring page) {
   SharedRegExp_->SetPattern(kLineBreakPattern);
-  PageText_ = ReplaceByPieces(*SharedRegExp_, page);
+  PageText_ = listings::ReplaceByPieces(*SharedRegExp_, page);
   if (!CutPage()) return false;
   CleanPage();
   return Parse_Stations() && Parse_Programs() && Parse_Grid();
@@ -195,9 +177,9 @@ bool CQuilbyAnalizer::CutPage() {
 
 void CQuilbyAnalizer::CleanPage() {
   SharedRegExp_->SetPattern(kDressTagPattern);
-  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
+  PageText_ = listings::ReplaceByPieces(*SharedRegExp_, PageText_);
   SharedRegExp_->SetPattern(kDressAttributePattern);
-  PageText_ = ReplaceByPieces(*SharedRegExp_, PageText_);
+  PageText_ = listings::ReplaceByPieces(*SharedRegExp_, PageText_);
 }
 
 bool CQuilbyAnalizer::Parse_Stations() {
