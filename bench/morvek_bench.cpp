@@ -32,7 +32,8 @@ size_t ReadAll(const qv::RegMatches& matches) {
 }
 
 // What every parse of the page costs at the least: the same patterns over
-// the same text, without the steps around them.
+// the same text, without the steps around them (the cleaning piece by piece,
+// as the parser runs it).
 double g_pass_ms[4];
 
 void BarePasses(qv::CRegExp& reg, std::wstring page) {
@@ -44,9 +45,9 @@ void BarePasses(qv::CRegExp& reg, std::wstring page) {
     g_pass_ms[i] = static_cast<double>(b.QuadPart - a.QuadPart) * 1e3 / static_cast<double>(f.QuadPart);
     a = b;
   };
-  for (const wchar_t* pattern : {L"[\\n\\r\\t]", L"(<IMG SRC=[^>]+>|<BR>)", L"( VALIGN =TOP)"}) {
+  for (const wchar_t* pattern : qv::morvek::kCleaningPatterns) {
     reg.SetPattern(pattern);
-    page = reg.Replace(page, L"");
+    page = qv::listings::ReplaceByPieces(reg, page);
   }
   lap(0);
   const size_t s = page.find(L"<TH align=middle CLASS = station>");
