@@ -3,10 +3,13 @@
 // pattern passes that any parse of the page needs (the three cleaning
 // replacements and the station, time-cell and grid-cell matching, each match
 // read with its groups), and Get_NewsList's list on a category already
-// parsed.
+// parsed. For each page one metered run of each shows where the time goes:
+// the pattern calls by kind, the reading of matches, and the rest, the
+// parser's own code.
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +68,42 @@ void BarePasses(qv::CRegExp& reg, std::wstring page) {
   lap(3);
 }
 
+double Ms(int64_t ticks) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(ticks) * 1e3 / static_cast<double>(f.QuadPart);
+}
+
+// One run of `work` with `reg` metered: its total and the meter's counts.
+struct MeteredRun {
+  double total_ms = 0;
+  qv::RegExpMeter meter;
+};
+
+MeteredRun Metered(qv::CRegExp& reg, const std::function<void()>& work) {
+  MeteredRun run;
+  reg.SetMeter(&run.meter);
+  run.total_ms = qv::bench::Best(1, work) * 1e3;
+  reg.SetMeter(nullptr);
+  return run;
+}
+
+void PrintBreakdown(const MeteredRun& parse, const MeteredRun& bare) {
+  static const char* const kKinds[] = {"set pattern", "Test", "Execute", "Replace", "reading matches"};
+  std::printf("     %-16s %17s %17s\n", "metered run", "parse", "bare passes");
+  double parse_calls_ms = 0, bare_calls_ms = 0;
+  for (int k = 0; k < qv::RegExpMeter::kKindCount; ++k) {
+    const double p = Ms(parse.meter.ticks[k]), b = Ms(bare.meter.ticks[k]);
+    parse_calls_ms += p;
+    bare_calls_ms += b;
+    std::printf("     %-16s %6lld %7.1f ms %6lld %7.1f ms\n", kKinds[k], static_cast<long long>(parse.meter.calls[k]),
+                p, static_cast<long long>(bare.meter.calls[k]), b);
+  }
+  std::printf("     %-16s %14.1f ms %14.1f ms\n", "own code", parse.total_ms - parse_calls_ms,
+              bare.total_ms - bare_calls_ms);
+  std::printf("     %-16s %14.1f ms %14.1f ms\n", "total", parse.total_ms, bare.total_ms);
+}
+
 }  // namespace
 
 int main() {
@@ -98,6 +137,8 @@ int main() {
     std::printf(
         "     bare passes, last run: cleaning %.1f ms, stations %.1f ms, time cells %.1f ms, grid cells %.1f ms\n",
         g_pass_ms[0], g_pass_ms[1], g_pass_ms[2], g_pass_ms[3]);
+    PrintBreakdown(Metered(*reg, [&] { parser.InitFromPage(text, 2, reg); }),
+                   Metered(*reg, [&] { BarePasses(*reg, text); }));
   }
   return 0;
 }

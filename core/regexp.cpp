@@ -69,6 +69,28 @@ ComPtr<IDispatch> AsDispatch(Variant value, const wchar_t* what) {
   return ComPtr<IDispatch>(value.get().pdispVal);
 }
 
+// Adds one call of `kind` and its duration to the meter, when there is one.
+class Metered {
+ public:
+  Metered(RegExpMeter* meter, RegExpMeter::Kind kind) : meter_(meter), kind_(kind) {
+    if (meter_) QueryPerformanceCounter(&start_);
+  }
+  ~Metered() {
+    if (!meter_) return;
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&end);
+    meter_->ticks[kind_] += end.QuadPart - start_.QuadPart;
+    ++meter_->calls[kind_];
+  }
+  Metered(const Metered&) = delete;
+  Metered& operator=(const Metered&) = delete;
+
+ private:
+  RegExpMeter* meter_;
+  RegExpMeter::Kind kind_;
+  LARGE_INTEGER start_{};
+};
+
 }  // namespace
 
 CRegExp::CRegExp() {
@@ -79,6 +101,7 @@ CRegExp::CRegExp() {
 }
 
 void CRegExp::SetPattern(const std::wstring& pattern) {
+  Metered metered(meter_, RegExpMeter::kSetPattern);
   Args a{{StringArg(pattern)}};
   Call(re_.get(), L"Pattern", DISPATCH_PROPERTYPUT, a.v);
   pattern_ = pattern;
@@ -95,26 +118,31 @@ void CRegExp::SetIgnoreCase(bool ignore_case) {
 }
 
 bool CRegExp::Test(const std::wstring& text) {
+  Metered metered(meter_, RegExpMeter::kTest);
   Args a{{StringArg(text)}};
   Variant r = Call(re_.get(), L"Test", DISPATCH_METHOD, a.v);
   return r.get().vt == VT_BOOL && r.get().boolVal != VARIANT_FALSE;
 }
 
 RegMatches CRegExp::Execute(const std::wstring& text) {
+  Metered metered(meter_, RegExpMeter::kExecute);
   Args a{{StringArg(text)}};
   RegMatches m;
   m.matches_ = AsDispatch(Call(re_.get(), L"Execute", DISPATCH_METHOD, a.v), L"RegExp.Execute gave no collection");
   m.count_ = AsInt(Call(m.matches_.get(), L"Count", DISPATCH_PROPERTYGET));
+  m.meter_ = meter_;
   return m;
 }
 
 std::wstring CRegExp::Replace(const std::wstring& text, const std::wstring& replacement) {
+  Metered metered(meter_, RegExpMeter::kReplace);
   Args a{{StringArg(text), StringArg(replacement)}};
   return AsString(Call(re_.get(), L"Replace", DISPATCH_METHOD, a.v));
 }
 
 RegMatch RegMatches::operator[](int32_t i) const {
   if (i < 0 || i >= count_) throw Error(DISP_E_BADINDEX, L"RegExp match index out of range");
+  Metered metered(meter_, RegExpMeter::kReadMatch);
   ComPtr<IDispatch> match =
       AsDispatch(Call(matches_.get(), L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {Variant::FromInt(i).Release()}),
                  L"RegExp match item");

@@ -20,6 +20,15 @@ struct RegMatch {
   std::vector<std::wstring> sub_matches;
 };
 
+// Where pattern work spends its time, for the benchmarks: every call of a
+// kind adds one to its count and its duration in performance-counter ticks.
+// The modules run without one.
+struct RegExpMeter {
+  enum Kind { kSetPattern, kTest, kExecute, kReplace, kReadMatch, kKindCount };
+  int64_t calls[kKindCount] = {};
+  int64_t ticks[kKindCount] = {};
+};
+
 // The matches of one Execute, fixed when made. Items are read from the
 // component on demand, so taking item 0 of a long collection costs one item.
 class RegMatches {
@@ -33,6 +42,7 @@ class RegMatches {
   friend class CRegExp;
   ComPtr<IDispatch> matches_;
   int32_t count_ = 0;
+  RegExpMeter* meter_ = nullptr;
 };
 
 class CRegExp {
@@ -53,11 +63,16 @@ class CRegExp {
   // "$1" .. "$9" in the replacement stand for the groups' texts.
   std::wstring Replace(const std::wstring& text, const std::wstring& replacement);
 
+  // Counts and times every later call, and the reading of the matches of
+  // every later Execute, into `meter` (null: no more).
+  void SetMeter(RegExpMeter* meter) { meter_ = meter; }
+
  private:
   ComPtr<IDispatch> re_;
   std::wstring pattern_;
   bool global_ = false;
   bool ignore_case_ = false;
+  RegExpMeter* meter_ = nullptr;
 };
 
 }  // namespace qv
