@@ -5,69 +5,44 @@
 namespace qv {
 namespace {
 
-DISPID DispIdOf(IDispatch* object, const wchar_t* name) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = DISPID_UNKNOWN;
-  CheckHr(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), name);
-  return id;
+using vbregexp::IMatch2;
+using vbregexp::IMatchCollection2;
+using vbregexp::IRegExp2;
+using vbregexp::ISubMatches;
+
+// Throws qv::Error naming the member, with the component's own description
+// when it left one for the thread.
+void Check(HRESULT hr, const wchar_t* member) {
+  if (SUCCEEDED(hr)) return;
+  std::wstring what = std::wstring(L"RegExp.") + member;
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Receive()) == S_OK && info) {
+    Bstr description;
+    if (SUCCEEDED(info->GetDescription(description.Receive())) && !description.is_null())
+      what += L": " + description.str();
+  }
+  throw Error(hr, what);
 }
 
-// One late-bound call. `args` are in the callee's order (reversed here, as
-// IDispatch::Invoke takes them). Throws qv::Error naming the member.
-Variant Call(IDispatch* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args = {}) {
-  DISPID id = DispIdOf(object, name);
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  DISPID put_id = DISPID_PROPERTYPUT;
-  if (flags & DISPATCH_PROPERTYPUT) {
-    params.rgdispidNamedArgs = &put_id;
-    params.cNamedArgs = 1;
-  }
-  Variant result;
-  ExcepInfo info;
-  HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                              (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.Receive(), info.get(), nullptr);
-  if (FAILED(hr)) {
-    std::wstring what = std::wstring(L"RegExp.") + name;
-    if (info->bstrDescription) what += L": " + ToWString(info->bstrDescription);
-    throw Error(hr == DISP_E_EXCEPTION && info->scode ? info->scode : hr, what);
-  }
-  return result;
+// The component hands out its collections, matches and groups as IDispatch.
+template <class T>
+ComPtr<T> Interface(const ComPtr<IDispatch>& object, REFIID iid, const wchar_t* member) {
+  if (!object) throw Error(E_UNEXPECTED, std::wstring(L"RegExp.") + member + L" gave no object");
+  ComPtr<T> r = object.As<T>(iid);
+  if (!r) throw Error(E_NOINTERFACE, std::wstring(L"RegExp.") + member + L" gave an object of another kind");
+  return r;
 }
-
-VARIANT StringArg(const std::wstring& s) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = Bstr(s).Release();
-  return v;
-}
-
-// Owns the argument variants of one call.
-struct Args {
-  std::vector<VARIANT> v;
-  ~Args() {
-    for (auto& a : v) VariantClear(&a);
-  }
-};
 
 std::wstring AsString(Variant value) {
+  const VARIANT& v = value.get();
+  if (v.vt == VT_BSTR) return ToWString(v.bstrVal);
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return std::wstring();
   Variant s;
-  if (value.get().vt == VT_EMPTY || value.get().vt == VT_NULL) return std::wstring();
   CheckHr(VariantChangeType(s.ptr(), value.ptr(), 0, VT_BSTR), L"RegExp value as text");
   return ToWString(s.get().bstrVal);
 }
 
-int32_t AsInt(Variant value) {
-  Variant i;
-  CheckHr(VariantChangeType(i.ptr(), value.ptr(), 0, VT_I4), L"RegExp value as number");
-  return i.get().lVal;
-}
-
-ComPtr<IDispatch> AsDispatch(Variant value, const wchar_t* what) {
-  if (value.get().vt != VT_DISPATCH || !value.get().pdispVal) throw Error(E_UNEXPECTED, what);
-  return ComPtr<IDispatch>(value.get().pdispVal);
-}
+VARIANT_BOOL AsVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
 // Adds one call of `kind` and its duration to the meter, when there is one.
 class Metered {
@@ -96,66 +71,78 @@ class Metered {
 CRegExp::CRegExp() {
   CLSID clsid;
   CheckHr(CLSIDFromProgID(L"VBScript.RegExp", &clsid), L"VBScript.RegExp is not registered");
-  CheckHr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, re_.ReceiveVoid()),
+  CheckHr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, vbregexp::kIidRegExp2, re_.ReceiveVoid()),
           L"VBScript.RegExp cannot be created");
 }
 
 void CRegExp::SetPattern(const std::wstring& pattern) {
   Metered metered(meter_, RegExpMeter::kSetPattern);
-  Args a{{StringArg(pattern)}};
-  Call(re_.get(), L"Pattern", DISPATCH_PROPERTYPUT, a.v);
+  // The component drops its compiled pattern on every put: setting the one
+  // it holds again would only make the next call compile it anew.
+  if (pattern == pattern_) return;
+  Check(re_->put_Pattern(Bstr(pattern).get()), L"Pattern");
   pattern_ = pattern;
 }
 
 void CRegExp::SetGlobal(bool global) {
-  Call(re_.get(), L"Global", DISPATCH_PROPERTYPUT, {Variant::FromBool(global).Release()});
+  Check(re_->put_Global(AsVariantBool(global)), L"Global");
   global_ = global;
 }
 
 void CRegExp::SetIgnoreCase(bool ignore_case) {
-  Call(re_.get(), L"IgnoreCase", DISPATCH_PROPERTYPUT, {Variant::FromBool(ignore_case).Release()});
+  Check(re_->put_IgnoreCase(AsVariantBool(ignore_case)), L"IgnoreCase");
   ignore_case_ = ignore_case;
 }
 
 bool CRegExp::Test(const std::wstring& text) {
   Metered metered(meter_, RegExpMeter::kTest);
-  Args a{{StringArg(text)}};
-  Variant r = Call(re_.get(), L"Test", DISPATCH_METHOD, a.v);
-  return r.get().vt == VT_BOOL && r.get().boolVal != VARIANT_FALSE;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  Check(re_->Test(Bstr(text).get(), &found), L"Test");
+  return found != VARIANT_FALSE;
 }
 
 RegMatches CRegExp::Execute(const std::wstring& text) {
   Metered metered(meter_, RegExpMeter::kExecute);
-  Args a{{StringArg(text)}};
+  ComPtr<IDispatch> collection;
+  Check(re_->Execute(Bstr(text).get(), collection.Receive()), L"Execute");
   RegMatches m;
-  m.matches_ = AsDispatch(Call(re_.get(), L"Execute", DISPATCH_METHOD, a.v), L"RegExp.Execute gave no collection");
-  m.count_ = AsInt(Call(m.matches_.get(), L"Count", DISPATCH_PROPERTYGET));
+  m.matches_ = Interface<IMatchCollection2>(collection, vbregexp::kIidMatchCollection2, L"Execute");
+  LONG count = 0;
+  Check(m.matches_->get_Count(&count), L"Count");
+  m.count_ = count;
   m.meter_ = meter_;
   return m;
 }
 
 std::wstring CRegExp::Replace(const std::wstring& text, const std::wstring& replacement) {
   Metered metered(meter_, RegExpMeter::kReplace);
-  Args a{{StringArg(text), StringArg(replacement)}};
-  return AsString(Call(re_.get(), L"Replace", DISPATCH_METHOD, a.v));
+  Variant with = Variant::FromString(replacement);
+  Bstr result;
+  Check(re_->Replace(Bstr(text).get(), with.get(), result.Receive()), L"Replace");
+  return result.str();
 }
 
 RegMatch RegMatches::operator[](int32_t i) const {
   if (i < 0 || i >= count_) throw Error(DISP_E_BADINDEX, L"RegExp match index out of range");
   Metered metered(meter_, RegExpMeter::kReadMatch);
-  ComPtr<IDispatch> match =
-      AsDispatch(Call(matches_.get(), L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {Variant::FromInt(i).Release()}),
-                 L"RegExp match item");
+  ComPtr<IDispatch> item;
+  Check(matches_->get_Item(i, item.Receive()), L"Item");
+  const ComPtr<IMatch2> match = Interface<IMatch2>(item, vbregexp::kIidMatch2, L"Item");
   RegMatch r;
-  r.value = AsString(Call(match.get(), L"Value", DISPATCH_PROPERTYGET));
-  r.first_index = AsInt(Call(match.get(), L"FirstIndex", DISPATCH_PROPERTYGET));
-  r.length = AsInt(Call(match.get(), L"Length", DISPATCH_PROPERTYGET));
-  ComPtr<IDispatch> subs = AsDispatch(Call(match.get(), L"SubMatches", DISPATCH_PROPERTYGET), L"RegExp submatches");
-  int32_t n = AsInt(Call(subs.get(), L"Count", DISPATCH_PROPERTYGET));
+  Bstr value;
+  Check(match->get_Value(value.Receive()), L"Value");
+  r.value = value.str();
+  ComPtr<IDispatch> groups;
+  Check(match->get_SubMatches(groups.Receive()), L"SubMatches");
+  const ComPtr<ISubMatches> subs = Interface<ISubMatches>(groups, vbregexp::kIidSubMatches, L"SubMatches");
+  LONG n = 0;
+  Check(subs->get_Count(&n), L"SubMatches.Count");
   r.sub_matches.reserve(n);
-  for (int32_t k = 0; k < n; ++k)
-    r.sub_matches.push_back(
-        AsString(Call(subs.get(), L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {Variant::FromInt(k).Release()})));
+  for (LONG k = 0; k < n; ++k) {
+    Variant group;
+    Check(subs->get_Item(k, group.Receive()), L"SubMatches.Item");
+    r.sub_matches.push_back(AsString(std::move(group)));
+  }
   return r;
 }
 

@@ -1,5 +1,5 @@
 // The modules' one road to regular expressions: the system's RegExp
-// component (ProgID "VBScript.RegExp"), driven late-bound through IDispatch.
+// component (ProgID "VBScript.RegExp"), called through its dual interfaces.
 // Patterns use the component's dialect; callers set the pattern before every
 // Test, Execute or Replace and never rely on one left by another caller.
 #pragma once
@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/ole.h"
+#include "core/vbregexp.h"
 
 namespace qv {
 
 struct RegMatch {
   std::wstring value;
-  int32_t first_index = 0;  // 0-based, in UTF-16 units, as the component reports it
-  int32_t length = 0;
   // sub_matches[i] is group i + 1; a group that took no part reads as "".
   std::vector<std::wstring> sub_matches;
 };
@@ -40,7 +39,7 @@ class RegMatches {
 
  private:
   friend class CRegExp;
-  ComPtr<IDispatch> matches_;
+  ComPtr<vbregexp::IMatchCollection2> matches_;
   int32_t count_ = 0;
   RegExpMeter* meter_ = nullptr;
 };
@@ -68,7 +67,7 @@ class CRegExp {
   void SetMeter(RegExpMeter* meter) { meter_ = meter; }
 
  private:
-  ComPtr<IDispatch> re_;
+  ComPtr<vbregexp::IRegExp2> re_;
   std::wstring pattern_;
   bool global_ = false;
   bool ignore_case_ = false;

@@ -38,10 +38,6 @@ constexpr wchar_t kTimeCellPattern[] = L"<([^>]+)><TT>([0-9]{2}:[0-9]{2})　([^<
 constexpr int kTimeGroup = 1;
 constexpr int kRawTitleGroup = 2;
 
-constexpr wchar_t kAttributeMarkerPattern[] =
-    L"(\\[Ｓ\\]|\\[S1\\]|\\[S2\\]|\\[S3\\]|\\[SS\\]|\\[デ\\]|\\[Ｗ\\]|\\[二\\]|\\[文\\]|\\[双\\]|\\[新\\]|\\[再\\]|"
-    L"\\[手話\\]|\\[多\\]|\\[映\\]|\\[吹\\]|\\[ニュース\\]|\\[天気\\])";
-constexpr wchar_t kSplitPointPattern[] = L"(▽|\\[監\\]|\\[出\\]|\\[解\\]|\\[作\\]|\\[ゲ\\]|\\[司\\]|\\[声\\]|\\[実\\])";
 constexpr wchar_t kLeadingTrianglesPattern[] = L"^▽+";
 constexpr wchar_t kTriangle[] = L"▽";
 constexpr wchar_t kSentenceEnd[] = L"。";
@@ -152,6 +148,73 @@ void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring
 
 }  // namespace
 
+// A window's text holds no "▽", so a window that the pattern finds a match
+// in is a match as a whole. Windows never overlap, yet the scans below step
+// past a marker only when it matched, as the component's scan goes on.
+size_t MarkerPattern::MarkerAt(const std::wstring& text, size_t i) {
+  if (text[i] == kTriangle[0]) return 1;
+  if (text[i] != L'[') return 0;
+  for (size_t j = i + 1; j < text.size() && j <= i + 5; ++j) {
+    if (text[j] == L']') return j > i + 1 ? j - i + 1 : 0;
+    if (text[j] == L'[' || text[j] == kTriangle[0]) return 0;
+  }
+  return 0;
+}
+
+bool MarkerPattern::IsMatch(CRegExp& reg, const std::wstring& marker) {
+  auto known = verdicts_.find(marker);
+  if (known != verdicts_.end()) return known->second;
+  reg.SetPattern(pattern_);
+  const bool match = reg.Test(marker);
+  verdicts_.emplace(marker, match);
+  return match;
+}
+
+std::vector<std::wstring> MarkerPattern::Matches(CRegExp& reg, const std::wstring& text) {
+  std::vector<std::wstring> matches;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = MarkerAt(text, i);
+    if (n == 0) continue;
+    std::wstring marker = text.substr(i, n);
+    if (!IsMatch(reg, marker)) continue;
+    matches.push_back(std::move(marker));
+    i += n - 1;
+  }
+  return matches;
+}
+
+std::wstring MarkerPattern::FirstMatch(CRegExp& reg, const std::wstring& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = MarkerAt(text, i);
+    if (n == 0) continue;
+    std::wstring marker = text.substr(i, n);
+    if (IsMatch(reg, marker)) return marker;
+  }
+  return {};
+}
+
+std::wstring MarkerPattern::DeleteMatches(CRegExp& reg, std::wstring text, size_t times) {
+  for (size_t pass = 0; pass < times; ++pass) {
+    std::wstring kept;
+    bool deleted = false;
+    size_t copied = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const size_t n = MarkerAt(text, i);
+      if (n == 0 || !IsMatch(reg, text.substr(i, n))) continue;
+      kept.append(text, copied, i - copied);
+      copied = i + n;
+      deleted = true;
+      i += n - 1;
+    }
+    // A deletion can bring together text that makes a new marker, which
+    // the next pass deletes; a pass that deletes nothing ends the work.
+    if (!deleted) break;
+    kept.append(text, copied, std::wstring::npos);
+    text = std::move(kept);
+  }
+  return text;
+}
+
 std::shared_ptr<qv::CProgramAnalizer> MakeAnalizer() { return std::make_shared<CProgramAnalizer>(); }
 
 CProgramAnalizer::CProgramAnalizer() : Table(kLayout) {}
@@ -167,6 +230,9 @@ void CProgramAnalizer::Reset(const std::shared_ptr<CHttp>& http, int16_t categor
   Category = category;
   SharedRegExp = reg;
   Table.Clear();
+  // A verdict holds for the object and settings it was given by.
+  AttributeMarkers = MarkerPattern(kAttributeMarkerPattern);
+  SplitPoints = MarkerPattern(kSplitPointPattern);
 }
 
 std::wstring CProgramAnalizer::RequestUrl(const std::wstring& local_code) {
@@ -285,13 +351,9 @@ void CProgramAnalizer::Split_ProgramText() {
   std::wstring attributes, details;
   bool news = false, weather = false;
 
-  // Every marker is written in square brackets: a title without one needs
-  // no pattern pass.
-  if (title.find(L'[') != std::wstring::npos) {
-    reg.SetPattern(kAttributeMarkerPattern);
-    RegMatches markers = reg.Execute(title);
-    for (int32_t i = 0; i < markers.size(); ++i) {
-      const std::wstring found = markers[i].value;
+  const std::vector<std::wstring> markers = AttributeMarkers.Matches(reg, title);
+  if (!markers.empty()) {
+    for (const std::wstring& found : markers) {
       for (const auto& m : kAttributeMarkers) {
         if (found != m.marker) continue;
         if (m.effect == MarkerEffect::kAttribute) attributes += std::wstring(L",") + m.attribute;
@@ -300,24 +362,20 @@ void CProgramAnalizer::Split_ProgramText() {
         break;
       }
     }
-    title = DeleteMatches(reg, std::move(title), markers.size());
+    title = AttributeMarkers.DeleteMatches(reg, std::move(title), markers.size());
     if (!attributes.empty() && attributes[0] == L',') attributes.erase(0, 1);
   }
 
-  if (title.find(L'[') != std::wstring::npos || title.find(kTriangle) != std::wstring::npos) {
-    reg.SetPattern(kSplitPointPattern);
-    RegMatches splits = reg.Execute(title);
-    if (!splits.empty()) {
-      const std::wstring v = splits[0].value;
-      const int32_t p = InStr(1, title, v);
-      details = title.substr(p - 1);
-      title.resize(p - 1);
-      if (v == kTriangle) {
-        reg.SetPattern(kLeadingTrianglesPattern);
-        details = reg.Replace(details, L"");
-      }
-      ReplaceAll(details, kTriangle, kSentenceEnd);
+  const std::wstring v = SplitPoints.FirstMatch(reg, title);
+  if (!v.empty()) {
+    const int32_t p = InStr(1, title, v);
+    details = title.substr(p - 1);
+    title.resize(p - 1);
+    if (v == kTriangle) {
+      reg.SetPattern(kLeadingTrianglesPattern);
+      details = reg.Replace(details, L"");
     }
+    ReplaceAll(details, kTriangle, kSentenceEnd);
   }
 
   if (news) title += kNewsMarker;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "module/analyzer.h"
@@ -38,6 +39,45 @@ inline constexpr const wchar_t* kCleaningPatterns[] = {
     L"[\\n\\r\\t]",
     L"(<IMG SRC=[^>]+>|<BR>)",
     L"( VALIGN =TOP)",
+};
+
+// The title's markers: attributes, and the points where the details begin.
+inline constexpr wchar_t kAttributeMarkerPattern[] =
+    L"(\\[Ｓ\\]|\\[S1\\]|\\[S2\\]|\\[S3\\]|\\[SS\\]|\\[デ\\]|\\[Ｗ\\]|\\[二\\]|\\[文\\]|\\[双\\]|\\[新\\]|\\[再\\]|"
+    L"\\[手話\\]|\\[多\\]|\\[映\\]|\\[吹\\]|\\[ニュース\\]|\\[天気\\])";
+inline constexpr wchar_t kSplitPointPattern[] =
+    L"(▽|\\[監\\]|\\[出\\]|\\[解\\]|\\[作\\]|\\[ゲ\\]|\\[司\\]|\\[声\\]|\\[実\\])";
+
+// A pattern each of whose matches is a whole marker: a bracket window ("[",
+// one to four characters that are neither a bracket nor "▽", "]") or a
+// single "▽". Both title patterns are such: alternatives of bracketed names
+// of one to four characters, and "▽". Windows cannot overlap, so the matches
+// of such a pattern in a text are exactly those of the text's markers that
+// it matches, in text order, and whether a marker matches depends on the
+// marker's text alone. The pattern is therefore asked once per distinct
+// marker text of the page (a few dozen) instead of being run over every
+// title: the component spends over half a microsecond per character trying
+// every alternative at every position, some 80 us for a title of a hundred
+// characters, and a page holds hundreds of titles.
+class MarkerPattern {
+ public:
+  explicit MarkerPattern(const wchar_t* pattern) : pattern_(pattern) {}
+
+  // The values of reg.Execute(text) with this pattern, in text order.
+  std::vector<std::wstring> Matches(CRegExp& reg, const std::wstring& text);
+  // The first of them, or "" when there is none.
+  std::wstring FirstMatch(CRegExp& reg, const std::wstring& text);
+  // reg.Replace(text, L"") with this pattern, `times` times over, or until a
+  // pass changes nothing.
+  std::wstring DeleteMatches(CRegExp& reg, std::wstring text, size_t times);
+
+ private:
+  // The length of the marker at `text[i]`, or 0 when none begins there.
+  static size_t MarkerAt(const std::wstring& text, size_t i);
+  bool IsMatch(CRegExp& reg, const std::wstring& marker);
+
+  const wchar_t* pattern_;
+  std::unordered_map<std::wstring, bool> verdicts_;
 };
 
 class CProgramAnalizer : public qv::CProgramAnalizer {
@@ -83,6 +123,8 @@ class CProgramAnalizer : public qv::CProgramAnalizer {
   std::shared_ptr<CRegExp> SharedRegExp;
   int32_t ScanPos = 0;
   std::shared_ptr<CHttp> SharedHttp;
+  MarkerPattern AttributeMarkers{kAttributeMarkerPattern};
+  MarkerPattern SplitPoints{kSplitPointPattern};
 };
 
 }  // namespace qv::morvek

@@ -20,23 +20,10 @@ constexpr wchar_t kFmPage[] = L"24fm.html";
 // belongs to the day before.
 constexpr int kDayStartHour = 4;
 
-// The three page passes run piece by piece (listings::ReplaceByPieces): a
-// match of this pattern is one character, a match of the tag pattern holds
-// ">" only as its last character, one of the attribute pattern none at all.
-constexpr wchar_t kLineBreakPattern[] = L"[\\n\\r]";
-
 // The programme grid stands in the table after the navigation marker; its
 // last row, before the link marker, holds the page's footer links.
 constexpr wchar_t kNaviMarker[] = L"<!--- navi-->";
 constexpr wchar_t kLinkMarker[] = L"<!--- link-->";
-
-// Tags and attributes that only dress the grid. Row spans and colours stay
-// for the column walk, and images whose first attribute is alt stay for the
-// icon texts.
-constexpr wchar_t kDressTagPattern[] = L"(<img src='?[^>]+>|</?small>|</?b>|</?font[^>]*>|<br>)";
-constexpr wchar_t kDressAttributePattern[] =
-    L"( colspan='?[0-9]+'?| class=n| align='?[a-z]+'?| border='?[0-9]+'?| tar[ge]{2}t='?[a-z]+'?"
-    L"| valign='?[a-z]+'?| bordercolor=''| cellpadding='?[0-9]+'?| cellspacing='?[0-9]+'?| width='?[0-9]+%'?)";
 
 // Header cell: 1 text before the link, 2 link target, 3 station name.
 constexpr wchar_t kStationCellPattern[] = L"<td[^>]*>([^<]*)<a href='?([^>']+)'?>([^<]+)</a></td>";
@@ -176,10 +163,10 @@ bool CQuilbyAnalizer::CutPage() {
 }
 
 void CQuilbyAnalizer::CleanPage() {
-  SharedRegExp_->SetPattern(kDressTagPattern);
-  PageText_ = listings::ReplaceByPieces(*SharedRegExp_, PageText_);
-  SharedRegExp_->SetPattern(kDressAttributePattern);
-  PageText_ = listings::ReplaceByPieces(*SharedRegExp_, PageText_);
+  for (const wchar_t* pattern : kCleaningPatterns) {
+    SharedRegExp_->SetPattern(pattern);
+    PageText_ = listings::ReplaceByPieces(*SharedRegExp_, PageText_);
+  }
 }
 
 bool CQuilbyAnalizer::Parse_Stations() {

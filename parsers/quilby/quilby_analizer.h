@@ -32,6 +32,20 @@ struct ProgramRecord {
   const std::wstring& operator[](Field f) const { return table->Field(n, f); }
 };
 
+// The page passes, each run piece by piece (listings::ReplaceByPieces). Line
+// breaks go first, from the whole page; a match is one character. Then the
+// tags and attributes that only dress the grid go from the cut grid: a match
+// of the tag pattern holds ">" only as its last character ("[^>]" cannot
+// pass one), one of the attribute pattern none at all. Row spans and colours
+// stay for the column walk, and images whose first attribute is alt stay for
+// the icon texts.
+inline constexpr wchar_t kLineBreakPattern[] = L"[\\n\\r]";
+inline constexpr const wchar_t* kCleaningPatterns[] = {
+    L"(<img src='?[^>]+>|</?small>|</?b>|</?font[^>]*>|<br>)",
+    L"( colspan='?[0-9]+'?| class=n| align='?[a-z]+'?| border='?[0-9]+'?| tar[ge]{2}t='?[a-z]+'?"
+    L"| valign='?[a-z]+'?| bordercolor=''| cellpadding='?[0-9]+'?| cellspacing='?[0-9]+'?| width='?[0-9]+%'?)",
+};
+
 // Categories: 1 today's AM, 2 tomorrow's AM, 3 today's FM, 4 tomorrow's FM.
 class CQuilbyAnalizer : public CProgramAnalizer {
  public:

@@ -106,13 +106,12 @@ INSTANTIATE_TEST_SUITE_P(Features, RegExpMatchTest, ::testing::ValuesIn(kMatchCa
                            return name;
                          });
 
-TEST_F(RegExpTest, ExecuteGivesMatchesWithGroupsAndPositions) {
+TEST_F(RegExpTest, ExecuteGivesMatchesWithGroups) {
   re_.SetPattern(L"<td rowspan=\"?([0-9]+)\"?>([^<]*)</td>");
   qv::RegMatches m = re_.Execute(L"x<TD ROWSPAN=3>朝のニュース</td><td rowspan=\"12\">▽天気</TD>");
   ASSERT_EQ(m.size(), 2);
   qv::RegMatch first = m[0];
-  EXPECT_EQ(first.first_index, 1);
-  EXPECT_EQ(first.length, 25);
+  EXPECT_EQ(first.value, L"<TD ROWSPAN=3>朝のニュース</td>");
   EXPECT_EQ(first.sub_matches, (std::vector<std::wstring>{L"3", L"朝のニュース"}));
   EXPECT_EQ(m[1].sub_matches[1], L"▽天気");
   EXPECT_THROW(m[2], qv::Error);
@@ -178,6 +177,85 @@ TEST_F(RegExpTest, TestAndNoMatch) {
   EXPECT_TRUE(re_.Test(L"ABC"));
   EXPECT_FALSE(re_.Test(L"ＡＢＣ"));
   EXPECT_TRUE(re_.Execute(L"１２３").empty());
+}
+
+// The wrapper calls the component through interfaces it declares itself
+// (core/vbregexp.h); the component's type library must give every member it
+// declares the same vtable slot.
+TEST(RegExpInterfacesTest, DeclaredSlotsAreTheTypeLibrarys) {
+  qv::ScopedCoInit com;
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(L"VBScript.RegExp", &clsid), S_OK);
+  qv::ComPtr<IDispatch> object;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.ReceiveVoid()), S_OK);
+  qv::ComPtr<ITypeInfo> info;
+  ASSERT_EQ(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Receive()), S_OK);
+  qv::ComPtr<ITypeLib> library;
+  UINT index = 0;
+  ASSERT_EQ(info->GetContainingTypeLib(library.Receive(), &index), S_OK);
+
+  struct Member {
+    const wchar_t* name;
+    INVOKEKIND kind;
+  };
+  const struct {
+    const char* interface_name;
+    IID iid;
+    std::vector<Member> members;  // in the order of their slots after IDispatch's seven
+  } interfaces[] = {
+      {"IRegExp2",
+       qv::vbregexp::kIidRegExp2,
+       {{L"Pattern", INVOKE_PROPERTYGET},
+        {L"Pattern", INVOKE_PROPERTYPUT},
+        {L"IgnoreCase", INVOKE_PROPERTYGET},
+        {L"IgnoreCase", INVOKE_PROPERTYPUT},
+        {L"Global", INVOKE_PROPERTYGET},
+        {L"Global", INVOKE_PROPERTYPUT},
+        {L"Multiline", INVOKE_PROPERTYGET},
+        {L"Multiline", INVOKE_PROPERTYPUT},
+        {L"Execute", INVOKE_FUNC},
+        {L"Test", INVOKE_FUNC},
+        {L"Replace", INVOKE_FUNC}}},
+      {"IMatch2",
+       qv::vbregexp::kIidMatch2,
+       {{L"Value", INVOKE_PROPERTYGET},
+        {L"FirstIndex", INVOKE_PROPERTYGET},
+        {L"Length", INVOKE_PROPERTYGET},
+        {L"SubMatches", INVOKE_PROPERTYGET}}},
+      {"IMatchCollection2",
+       qv::vbregexp::kIidMatchCollection2,
+       {{L"Item", INVOKE_PROPERTYGET}, {L"Count", INVOKE_PROPERTYGET}, {L"_NewEnum", INVOKE_PROPERTYGET}}},
+      {"ISubMatches",
+       qv::vbregexp::kIidSubMatches,
+       {{L"Item", INVOKE_PROPERTYGET}, {L"Count", INVOKE_PROPERTYGET}, {L"_NewEnum", INVOKE_PROPERTYGET}}},
+  };
+  for (const auto& i : interfaces) {
+    SCOPED_TRACE(i.interface_name);
+    qv::ComPtr<ITypeInfo> type;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(i.iid, type.Receive()), S_OK);
+    // A dual interface's dispatch description leads to its vtable one.
+    HREFTYPE vtable_ref = 0;
+    qv::ComPtr<ITypeInfo> vtable;
+    ASSERT_EQ(type->GetRefTypeOfImplType(-1, &vtable_ref), S_OK);
+    ASSERT_EQ(type->GetRefTypeInfo(vtable_ref, vtable.Receive()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
+    const WORD functions = attr->cFuncs;
+    vtable->ReleaseTypeAttr(attr);
+    ASSERT_EQ(functions, i.members.size());
+    for (WORD f = 0; f < functions; ++f) {
+      FUNCDESC* desc = nullptr;
+      ASSERT_EQ(vtable->GetFuncDesc(f, &desc), S_OK);
+      qv::Bstr name;
+      UINT names = 0;
+      vtable->GetNames(desc->memid, name.Receive(), 1, &names);
+      const size_t slot = static_cast<size_t>(desc->oVft) / sizeof(void*) - 7;
+      ASSERT_LT(slot, i.members.size()) << Narrow(name.str());
+      EXPECT_EQ(name.str(), i.members[slot].name) << slot;
+      EXPECT_EQ(desc->invkind, i.members[slot].kind) << Narrow(name.str());
+      vtable->ReleaseFuncDesc(desc);
+    }
+  }
 }
 
 }  // namespace
