@@ -126,7 +126,7 @@ int main() {
     const std::string bytes = qv::test::ReadFileBytes(pg.path);
     const std::wstring text = Decode932(bytes);
     qv::morvek::CProgramAnalizer parser;
-    const double parse = qv::bench::Best(5, [&] { parser.InitFromPage(text, 2, reg); });
+    const double parse = qv::bench::Best(5, [&] { parser.ParsePage(text, 2, reg); });
     const double bare = qv::bench::Best(5, [&] { BarePasses(*reg, text); });
     const int32_t programmes = parser.table().RecordCount();
     parser.Get_ProgramLists();
@@ -137,7 +137,7 @@ int main() {
     std::printf(
         "     bare passes, last run: cleaning %.1f ms, stations %.1f ms, time cells %.1f ms, grid cells %.1f ms\n",
         g_pass_ms[0], g_pass_ms[1], g_pass_ms[2], g_pass_ms[3]);
-    PrintBreakdown(Metered(*reg, [&] { parser.InitFromPage(text, 2, reg); }),
+    PrintBreakdown(Metered(*reg, [&] { parser.ParsePage(text, 2, reg); }),
                    Metered(*reg, [&] { BarePasses(*reg, text); }));
   }
   return 0;

@@ -43,19 +43,19 @@ PassInputs Inputs(const std::wstring& page, const std::shared_ptr<qv::CRegExp>& 
   PassInputs in;
   in.page = page;
   CQuilbyAnalizer p;
-  p.Reset(1, reg);
+  p.ParsePage(L"", 1, reg);  // the reset, with no page
   reg->SetPattern(L"[\\n\\r]");
   p.SetPageText(reg->Replace(page, L""));
   p.CutPage();
-  in.cut = p.PageText();
+  in.cut = p.page_text();
   p.CleanPage();
   p.Parse_Stations();
-  const std::wstring cleaned = p.PageText();
-  const size_t header_end = static_cast<size_t>(p.ScanPos() - 1);
+  const std::wstring cleaned = p.page_text();
+  const size_t header_end = static_cast<size_t>(p.scan_pos() - 1);
   in.header = cleaned.substr(0, header_end);
   in.sub_tables = Between(cleaned, header_end, L"<table>", L"</table>");
   p.Parse_Programs();
-  in.rows = Between(p.PageText(), header_end, L"<tr>", L"</tr>");
+  in.rows = Between(p.page_text(), header_end, L"<tr>", L"</tr>");
   return in;
 }
 
@@ -114,8 +114,7 @@ int main() {
     int32_t records = 0;
     const double parse = qv::bench::Best(5, [&] {
       CQuilbyAnalizer p;
-      p.Reset(1, reg);
-      if (!p.ParsePage(text)) std::printf("parse failed\n");
+      if (!p.ParsePage(text, 1, reg)) std::printf("parse failed\n");
       records = p.RecordCount();
     });
     const double bare = qv::bench::Best(5, [&] { BarePasses(in, *reg); });

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "module/analyzer.h"
+#include "module/analizer.h"
 #include "module/build_info.h"
 #include "module/settings.h"
 

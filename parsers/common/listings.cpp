@@ -42,6 +42,13 @@ int32_t InStr(int32_t start, const std::wstring& text, const std::wstring& what)
   return p == std::wstring::npos ? 0 : static_cast<int32_t>(p) + 1;
 }
 
+int32_t InStrRev(const std::wstring& text, const std::wstring& what, int32_t length) {
+  if (length > static_cast<int32_t>(text.size())) length = static_cast<int32_t>(text.size());
+  if (length < static_cast<int32_t>(what.size())) return 0;
+  size_t p = text.rfind(what, static_cast<size_t>(length) - what.size());
+  return p == std::wstring::npos ? 0 : static_cast<int32_t>(p) + 1;
+}
+
 std::wstring BroadcastDay(int day_start_hour, int days_ahead, bool url_type) {
   LocalDateTime day = Now();
   if (day.hour < day_start_hour) day = AddDays(day, -1);
@@ -69,6 +76,12 @@ int16_t CoveredRows::FreeColumn(int32_t row_number) const {
   for (size_t k = 0; k < rows_.size(); ++k)
     if (rows_[k] <= row_number) return static_cast<int16_t>(k + 1);
   return 0;
+}
+
+int32_t RowSpan(const std::wstring& digits) {
+  int32_t n = 0;
+  for (wchar_t c : digits) n = n * 10 + (c - L'0');
+  return n;
 }
 
 void CoveredRows::Cover(int16_t k, int32_t span) {

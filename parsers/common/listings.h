@@ -2,10 +2,11 @@
 // keeps its own page steps (markers, patterns, cleaning); what is the same
 // in both lives here:
 //
-//   InStr          exact, case-sensitive search with 1-based positions
+//   InStr, InStrRev  exact, case-sensitive search with 1-based positions
 //   BroadcastDay   the listings day from the clock, with the "20" prefix rule
 //   RecordDay      the day of each programme, moved on once past midnight
 //   CoveredRows    which station column a grid cell stands in
+//   RowSpan        a grid cell's row span from its digits
 //   ProgramTable   records and station columns as numbered text fields, the
 //                  list of programmes not yet ended, the title line, the
 //                  field accessor and the next programme in a column
@@ -33,6 +34,9 @@ namespace qv::listings {
 // position `start`; 0 when there is none, also when `start` lies beyond the
 // end of `text`. `start` below 1 counts as 1.
 int32_t InStr(int32_t start, const std::wstring& text, const std::wstring& what);
+// 1-based position of the last `what` that lies wholly within the first
+// `length` characters of `text`; 0 when there is none.
+int32_t InStrRev(const std::wstring& text, const std::wstring& what, int32_t length);
 
 // The listings day shown `days_ahead` days after today's, where today's
 // begins at `day_start_hour`:00:00 local time (before it the previous date
@@ -70,6 +74,10 @@ class CoveredRows {
  private:
   std::vector<int32_t> rows_;
 };
+
+// The row span of a grid cell, from the one to four digits that the cell
+// patterns allow.
+int32_t RowSpan(const std::wstring& digits);
 
 // Field numbers the two families share; the others differ per family.
 constexpr int16_t kTitle = 1;

@@ -6,7 +6,6 @@
 
 #include "core/error.h"
 #include "core/regexp.h"
-#include "module/transport/http.h"
 
 namespace qv::morvek {
 namespace {
@@ -28,15 +27,19 @@ constexpr wchar_t kRepeatedHeaderRow[] = L"<TR><TH>&nbsp;</TH>";
 constexpr wchar_t kRowStart[] = L"<TR>";
 constexpr wchar_t kRowEnd[] = L"</TR>";
 
+// Pattern groups are numbered from 1, as "$1" numbers them; group n is
+// RegMatch::sub_matches[Group(n)].
+constexpr int Group(int n) { return n - 1; }
+
 // Group 2: the station's name, after the cell tag or its link and font tags.
 constexpr wchar_t kStationCellPattern[] =
     L"<TH align=middle CLASS = station>(<A HREF =[^>]+><font color=[^>]+>){0,1}([^<]+)(</font></A>){0,1}";
-constexpr int kStationNameGroup = 1;
+constexpr int kStationNameGroup = Group(2);
 
 // Group 2: the start time; group 3: the raw title up to the first tag.
 constexpr wchar_t kTimeCellPattern[] = L"<([^>]+)><TT>([0-9]{2}:[0-9]{2})　([^<]*)(<A HREF =[^>]+>[^<]*</A>){0,}</TT>";
-constexpr int kTimeGroup = 1;
-constexpr int kRawTitleGroup = 2;
+constexpr int kTimeGroup = Group(2);
+constexpr int kRawTitleGroup = Group(3);
 
 constexpr wchar_t kLeadingTrianglesPattern[] = L"^▽+";
 constexpr wchar_t kTriangle[] = L"▽";
@@ -72,14 +75,14 @@ constexpr AttributeMarker kAttributeMarkers[] = {
     {L"[天気]", MarkerEffect::kWeather, L""},
 };
 
-// Group 0: the row span; group 2: the genre code; group 4: "&nbsp;" for a
+// Group 1: the row span; group 3: the genre code; group 5: "&nbsp;" for a
 // filler cell.
 constexpr wchar_t kGridCellPattern[] =
     L"<TD ROWSPAN =([0-9]{1,4}) CLASS = (genre([A-Z0-9]{0,2})|empty)>(<TT>){0,1}(&nbsp;){0,1}([^<]*(<A HREF "
     L"=[^>]+>[^<]*</A>){0,}</TT>){0,1}";
-constexpr int kRowSpanGroup = 0;
-constexpr int kGenreCodeGroup = 2;
-constexpr int kFillerGroup = 4;
+constexpr int kRowSpanGroup = Group(1);
+constexpr int kGenreCodeGroup = Group(3);
+constexpr int kFillerGroup = Group(5);
 
 struct GenreLetter {
   wchar_t letter;
@@ -90,9 +93,11 @@ constexpr GenreLetter kGenreLetters[] = {
     {L'H', L"教育"},     {L'E', L"演芸"}, {L'C', L"映画"}, {L'I', L"アニメ"},   {L'B', L"ドラマ"},
 };
 
-// Group 0: the role marker; group 1: the name.
+// Group 1: the role marker; group 2: the name.
 constexpr wchar_t kRolePattern[] =
     L"(\\[監\\]|\\[出\\]|\\[解\\]|\\[作\\]|\\[ゲ\\]|\\[司\\]|\\[声\\]|\\[実\\])[ 　]*([^[ 　]+)[ 　]*";
+constexpr int kRoleMarkerGroup = Group(1);
+constexpr int kRoleNameGroup = Group(2);
 struct RoleMarker {
   const wchar_t* marker;
   const wchar_t* long_form;
@@ -119,13 +124,6 @@ const wchar_t* LongFormOf(const std::wstring& marker) {
   for (const auto& r : kRoleMarkers)
     if (marker == r.marker) return r.long_form;
   return L"";
-}
-
-// The row span group holds one to four digits.
-int32_t RowSpan(const std::wstring& digits) {
-  int32_t n = 0;
-  for (wchar_t c : digits) n = n * 10 + (c - L'0');
-  return n;
 }
 
 // Replaces every match of the pattern set on `reg` with nothing, `times`
@@ -217,46 +215,14 @@ std::wstring MarkerPattern::DeleteMatches(CRegExp& reg, std::wstring text, size_
 
 std::shared_ptr<qv::CProgramAnalizer> MakeAnalizer() { return std::make_shared<CProgramAnalizer>(); }
 
-CProgramAnalizer::CProgramAnalizer() : Table(kLayout) {}
-
-CRegExp& CProgramAnalizer::Reg() {
-  if (!SharedRegExp) throw Error(E_POINTER, L"the parser has no regular-expression object");
-  return *SharedRegExp;
-}
-
-void CProgramAnalizer::Reset(const std::shared_ptr<CHttp>& http, int16_t category,
-                             const std::shared_ptr<CRegExp>& reg) {
-  SharedHttp = http;
-  Category = category;
-  SharedRegExp = reg;
-  Table.Clear();
-  // A verdict holds for the object and settings it was given by.
-  AttributeMarkers = MarkerPattern(kAttributeMarkerPattern);
-  SplitPoints = MarkerPattern(kSplitPointPattern);
-}
+CProgramAnalizer::CProgramAnalizer() : CListingsAnalizer(kLayout) {}
 
 std::wstring CProgramAnalizer::RequestUrl(const std::wstring& local_code) {
   bool url_type = true;
   return std::wstring(kSiteRoot) + kRequestPath + Get_ProgramDate(url_type) + kRequestHours + local_code + kRequestTail;
 }
 
-bool CProgramAnalizer::InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
-                                    const std::shared_ptr<CRegExp>& reg) {
-  Reset(http, category, reg);
-  const std::wstring url = RequestUrl(local_code);
-  if (!SharedHttp) throw Error(E_POINTER, L"the parser has no HTTP client");
-  std::wstring nkf_option;
-  PageText = SharedHttp->Get_(url, nkf_option);
-  return CleanAndParse();
-}
-
-bool CProgramAnalizer::InitFromPage(std::wstring page, int16_t category, const std::shared_ptr<CRegExp>& reg) {
-  Reset(nullptr, category, reg);
-  PageText = std::move(page);
-  return CleanAndParse();
-}
-
-bool CProgramAnalizer::CleanAndParse() {
+bool CProgramAnalizer::ParseFetchedPage() {
   Clean();
   if (!Parse_Stations()) return false;
   if (!Parse_Programs()) return false;
@@ -324,6 +290,9 @@ bool CProgramAnalizer::RemoveRepeatedHeaderRows() {
 }
 
 bool CProgramAnalizer::Parse_Programs() {
+  // A verdict holds for the object and settings that gave it.
+  AttributeMarkers = MarkerPattern(kAttributeMarkerPattern);
+  SplitPoints = MarkerPattern(kSplitPointPattern);
   bool url_type = false;
   listings::RecordDay day(Get_ProgramDate(url_type));
   CRegExp& reg = Reg();
@@ -404,7 +373,7 @@ bool CProgramAnalizer::Parse_Grid() {
       const RegMatch cell = cells[i];
       const int16_t k = covered.FreeColumn(row_number);
       if (k == 0) continue;  // no column left free at this row
-      covered.Cover(k, RowSpan(cell.sub_matches[kRowSpanGroup]));
+      covered.Cover(k, listings::RowSpan(cell.sub_matches[kRowSpanGroup]));
       if (!cell.sub_matches[kFillerGroup].empty()) continue;
       // More programme cells than time cells: a cell after the one paired
       // with the last record has nothing to pair with and is passed over
@@ -416,18 +385,6 @@ bool CProgramAnalizer::Parse_Grid() {
     ++row_number;
   }
   return true;
-}
-
-std::wstring CProgramAnalizer::Get_NextParam(int32_t n, int16_t f) { return Table.Get_NextParam(n, f); }
-
-int32_t CProgramAnalizer::Get_ProgramNum() { return Table.Get_ProgramNum(); }
-
-std::vector<std::wstring> CProgramAnalizer::Get_ProgramLists() { return Table.Get_ProgramLists(); }
-
-std::wstring CProgramAnalizer::Get_ProgramList(int32_t idx) { return Table.Get_ProgramList(idx); }
-
-std::wstring CProgramAnalizer::Get_ProgramParam(int32_t idx, int16_t param_idx) {
-  return Table.Get_ProgramParam(idx, param_idx);
 }
 
 std::wstring CProgramAnalizer::Get_ProgramText(int32_t idx) {
@@ -445,8 +402,8 @@ std::wstring CProgramAnalizer::Get_ProgramText(int32_t idx) {
     std::wstring previous;
     for (int32_t i = 0; i < roles.size(); ++i) {
       const RegMatch role = roles[i];
-      const std::wstring& marker = role.sub_matches[0];
-      const std::wstring& name = role.sub_matches[1];
+      const std::wstring& marker = role.sub_matches[kRoleMarkerGroup];
+      const std::wstring& name = role.sub_matches[kRoleNameGroup];
       if (marker == previous)
         credits += kSameRoleJoin + name;
       else

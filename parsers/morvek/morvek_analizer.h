@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "module/analyzer.h"
+#include "module/analizer.h"
 #include "parsers/common/listings.h"
+#include "parsers/common/listings_analizer.h"
 
 namespace qv::morvek {
 
@@ -80,49 +81,24 @@ class MarkerPattern {
   std::unordered_map<std::wstring, bool> verdicts_;
 };
 
-class CProgramAnalizer : public qv::CProgramAnalizer {
+class CProgramAnalizer : public listings::CListingsAnalizer {
  public:
   CProgramAnalizer();
 
-  bool InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
-                    const std::shared_ptr<CRegExp>& reg) override;
-  int32_t Get_ProgramNum() override;
-  std::wstring Get_ProgramList(int32_t idx) override;
-  std::vector<std::wstring> Get_ProgramLists() override;
-  std::wstring Get_ProgramParam(int32_t idx, int16_t param_idx) override;
   std::wstring Get_ProgramText(int32_t idx) override;
   std::wstring Get_ProgramDate(bool& url_type) override;
-
-  // InitInstance with the page already in hand in place of the fetch: the
-  // same reset, cleaning and parse steps. Tests and the benchmark feed pages
-  // through it.
-  bool InitFromPage(std::wstring page, int16_t category, const std::shared_ptr<CRegExp>& reg);
-  // The request address for `local_code` and the category's broadcast day.
-  std::wstring RequestUrl(const std::wstring& local_code);
-
-  // The parse state, read-only, for tests.
-  const std::wstring& page_text() const { return PageText; }
-  int32_t scan_pos() const { return ScanPos; }
-  const listings::ProgramTable& table() const { return Table; }
+  std::wstring RequestUrl(const std::wstring& local_code) override;
 
  private:
-  void Reset(const std::shared_ptr<CHttp>& http, int16_t category, const std::shared_ptr<CRegExp>& reg);
-  bool CleanAndParse();
+  // Cleaning, then Parse_Stations, Parse_Programs and Parse_Grid.
+  bool ParseFetchedPage() override;
   void Clean();
   bool Parse_Grid();
   bool Parse_Programs();
   void Split_ProgramText();
   bool Parse_Stations();
   bool RemoveRepeatedHeaderRows();
-  std::wstring Get_NextParam(int32_t n, int16_t f);
-  CRegExp& Reg();
 
-  std::wstring PageText;
-  int16_t Category = 0;
-  listings::ProgramTable Table;  // Stations, Records and Listed with their counts
-  std::shared_ptr<CRegExp> SharedRegExp;
-  int32_t ScanPos = 0;
-  std::shared_ptr<CHttp> SharedHttp;
   MarkerPattern AttributeMarkers{kAttributeMarkerPattern};
   MarkerPattern SplitPoints{kSplitPointPattern};
 };

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "module/analyzer.h"
+#include "module/analizer.h"
 #include "parsers/common/listings.h"
+#include "parsers/common/listings_analizer.h"
 
 namespace qv::quilby {
 
@@ -47,55 +49,35 @@ inline constexpr const wchar_t* kCleaningPatterns[] = {
 };
 
 // Categories: 1 today's AM, 2 tomorrow's AM, 3 today's FM, 4 tomorrow's FM.
-class CQuilbyAnalizer : public CProgramAnalizer {
+class CQuilbyAnalizer : public listings::CListingsAnalizer {
  public:
   CQuilbyAnalizer();
-  bool InitInstance(const std::shared_ptr<CHttp>& http, std::wstring local_code, int16_t category,
-                    const std::shared_ptr<CRegExp>& reg) override;
-  int32_t Get_ProgramNum() override;
-  std::wstring Get_ProgramList(int32_t idx) override;
-  std::vector<std::wstring> Get_ProgramLists() override;
-  std::wstring Get_ProgramParam(int32_t idx, int16_t param_idx) override;
   std::wstring Get_ProgramText(int32_t idx) override;
   std::wstring Get_ProgramDate(bool& url_type) override;
+  std::wstring RequestUrl(const std::wstring& local_code) override;
 
-  // The address of the category's page for `local_code` and the current
-  // broadcast day.
-  std::wstring RequestUrl(const std::wstring& local_code);
-
-  // The steps of InitInstance that follow the download, on a page already in
-  // hand: they let the parse be driven without a fetch. Reset() is
-  // InitInstance's first step without the HTTP client.
-  void Reset(int16_t category, const std::shared_ptr<CRegExp>& reg);
-  bool ParsePage(std::wstring page);
-
-  // Single steps of ParsePage, each over PageText as the steps before it left
-  // it. CutPage throws qv::Error for a cut of negative length.
+  // The steps that follow the download, in their order, each over the page
+  // text as the ones before it left it; tests drive them one at a time.
+  // CutPage throws qv::Error for a cut of negative length.
   bool CutPage();
   void CleanPage();
   bool Parse_Stations();
   bool Parse_Programs();
   bool Parse_Grid();
+  void SetPageText(std::wstring text) { PageText = std::move(text); }
+  void SetScanPos(int32_t pos) { ScanPos = pos; }
 
-  // The parse state, for inspection.
-  const std::wstring& PageText() const { return PageText_; }
-  void SetPageText(std::wstring text) { PageText_ = std::move(text); }
-  int32_t ScanPos() const { return ScanPos_; }  // counted from 1
-  void SetScanPos(int32_t pos) { ScanPos_ = pos; }
-  int16_t StationCount() const { return Table_.StationCount(); }
-  int32_t RecordCount() const { return Table_.RecordCount(); }
-  int32_t ListedCount() const { return Table_.ListedCount(); }
-  const listings::StationRecord& Station(int16_t k) const { return Table_.Station(k); }
-  ProgramRecord Record(int32_t n) const { return {&Table_, n}; }
+  // The parse state by the quilby record's fields, for inspection.
+  int16_t StationCount() const { return Table.StationCount(); }
+  int32_t RecordCount() const { return Table.RecordCount(); }
+  int32_t ListedCount() const { return Table.ListedCount(); }
+  const listings::StationRecord& Station(int16_t k) const { return Table.Station(k); }
+  ProgramRecord Record(int32_t n) const { return {&Table, n}; }
 
  private:
-  std::wstring PageText_;
-  int16_t Category_ = 1;
-  // Stations, records and the list of programmes not yet ended.
-  listings::ProgramTable Table_;
-  std::shared_ptr<CRegExp> SharedRegExp_;
-  int32_t ScanPos_ = 1;
-  std::shared_ptr<CHttp> SharedHttp_;
+  // Line breaks, the cut, the cleaning, then Parse_Stations, Parse_Programs
+  // and Parse_Grid.
+  bool ParseFetchedPage() override;
 };
 
 // A new, empty parser for one category of a quilby module; nothing is

@@ -60,8 +60,7 @@ TEST_F(MorvekFetchTest, EachCategoryAsksForItsDay) {
     ASSERT_TRUE(p.InitInstance(http_, L"008", c.category, reg_)) << c.category;
     const auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 1u);
-    std::wstring line = L"GET http://tv.morvek.example:80/" + Path(c.sdate, L"008") + L" HTTP/1.1";
-    EXPECT_EQ(seen[0].line, std::string(line.begin(), line.end()));
+    EXPECT_EQ(seen[0].line, qv::test::ProxyRequestLine(kRoot + Path(c.sdate, L"008")));
   }
 }
 

@@ -215,7 +215,7 @@ TEST_F(MorvekFuzzTest, MangledPagesKeepTheInvariants) {
     CProgramAnalizer p;
     bool result = false;
     try {
-      result = p.InitFromPage(page, static_cast<int16_t>(1 + rng() % 2), reg_);
+      result = p.ParsePage(page, static_cast<int16_t>(1 + rng() % 2), reg_);
     } catch (const qv::Error&) {
       continue;  // a failing call towards the host is an allowed end
     }

@@ -47,13 +47,10 @@ std::wstring Path(int days_ahead, const std::wstring& area) {
          L"&stationbar=7,13,18&template=program";
 }
 
-std::wstring Url(int days_ahead, const std::wstring& area) {
-  return L"http://tv.morvek.example/" + Path(days_ahead, area);
-}
+std::wstring Url(int days_ahead, const std::wstring& area) { return QV_MORVEK_SITE_ROOT + Path(days_ahead, area); }
 
 std::string RequestLine(int days_ahead, const std::wstring& area) {
-  const std::wstring line = L"GET http://tv.morvek.example:80/" + Path(days_ahead, area) + L" HTTP/1.1";
-  return std::string(line.begin(), line.end());
+  return qv::test::ProxyRequestLine(Url(days_ahead, area));
 }
 
 class MorvekModuleTest : public ::testing::Test {

@@ -29,7 +29,7 @@ class MorvekParserTest : public ::testing::Test {
     reg_->SetGlobal(true);
     reg_->SetIgnoreCase(true);
   }
-  bool Parse(const std::wstring& page, int16_t category = 1) { return parser_.InitFromPage(page, category, reg_); }
+  bool Parse(const std::wstring& page, int16_t category = 1) { return parser_.ParsePage(page, category, reg_); }
   const std::wstring& Field(int32_t n, int16_t f) { return parser_.table().Field(n, f); }
   int32_t Records() { return parser_.table().RecordCount(); }
 
@@ -73,8 +73,9 @@ TEST_F(MorvekParserTest, RequestAddressCarriesDayAndArea) {
   clock_.Set({2027, 1, 1, 4, 59, 0});
   ASSERT_FALSE(Parse(L"", 1));
   EXPECT_EQ(parser_.RequestUrl(L"008"),
-            L"http://tv.morvek.example/tv.php?mode=06&site=007&category=rn&sdate=20261231&shour=05&lhour=24&area=008"
-            L"&stationbar=7,13,18&template=program");
+            std::wstring(QV_MORVEK_SITE_ROOT) +
+                L"tv.php?mode=06&site=007&category=rn&sdate=20261231&shour=05&lhour=24&area=008"
+                L"&stationbar=7,13,18&template=program");
 }
 
 // --- cleaning ---------------------------------------------------------------
@@ -302,31 +303,15 @@ class MorvekListTest : public MorvekParserTest {
   }
 };
 
-TEST_F(MorvekListTest, NothingListedBeforeTheFirstList) {
+// The list itself is the programme table's (tests/common); these are the
+// morvek parse's part in it.
+TEST_F(MorvekListTest, ParsedProgrammesGiveTheirTitleLines) {
   EXPECT_EQ(parser_.Get_ProgramNum(), 3);
-  for (int32_t idx : {0, 1, 3}) {
-    EXPECT_EQ(parser_.Get_ProgramList(idx), L"");
-    EXPECT_EQ(parser_.Get_ProgramParam(idx, 2), L"");
-    EXPECT_EQ(parser_.Get_ProgramText(idx), L"");
-  }
-}
-
-TEST_F(MorvekListTest, EveryProgrammeListedLastPositionHasNoEnd) {
+  for (int32_t idx : {0, 1, 3}) EXPECT_EQ(parser_.Get_ProgramText(idx), L"");  // no list built yet
   const std::vector<std::wstring> expected = {L"朝 05:00～05:30 Ａ局 [ニュース]", L"音 05:00～ Ｂ局 [音楽]",
                                               L"昼 05:30 Ａ局"};
   EXPECT_EQ(ListAt(5, 29, 59), expected);
-  EXPECT_EQ(parser_.Get_ProgramNum(), 3);
-  EXPECT_EQ(parser_.Get_ProgramList(3), L"昼 05:30 Ａ局");
-}
-
-TEST_F(MorvekListTest, EndedProgrammeLeavesInItsEndMinute) {
-  const std::vector<std::wstring> expected = {L"音 05:00～ Ｂ局 [音楽]", L"昼 05:30～ Ａ局"};
-  EXPECT_EQ(ListAt(5, 30, 0), expected);
-  EXPECT_EQ(parser_.Get_ProgramNum(), 2);
-  EXPECT_EQ(parser_.Get_ProgramParam(2, mv::kStartTime), L"05:30");
-  EXPECT_EQ(parser_.Get_ProgramList(3), L"");
-  // Next day: the columns' last programmes stay listed.
-  EXPECT_EQ(ListAt(23, 0, 0).size(), 2u);
+  EXPECT_EQ(ListAt(5, 30, 0), (std::vector<std::wstring>{L"音 05:00～ Ｂ局 [音楽]", L"昼 05:30～ Ａ局"}));
 }
 
 TEST_F(MorvekListTest, FieldsByNumber) {
@@ -339,14 +324,14 @@ TEST_F(MorvekListTest, FieldsByNumber) {
   EXPECT_EQ(parser_.Get_ProgramParam(4, 1), L"");
 }
 
-TEST_F(MorvekListTest, TomorrowListsEveryProgramme) {
+TEST_F(MorvekListTest, TomorrowsProgrammesCarryTomorrowsDate) {
   ASSERT_TRUE(Parse(
       Page(Station(L"Ａ局"), Row(Program(1, L"J", L"05:00", L"朝")) + Row(Program(1, L"J", L"05:05", L"次"))), 2));
   EXPECT_EQ(ListAt(23, 59, 0).size(), 2u);
   EXPECT_EQ(parser_.Get_ProgramParam(1, mv::kStartDateTime), L"2026/12/16 05:00:00");
 }
 
-TEST_F(MorvekListTest, UnplacedRecordsAreListedAndFailTheirTitleLine) {
+TEST_F(MorvekListTest, UnplacedRecordsKeepTheirTextsAndFailTheirTitleLine) {
   // Record 2 has no row left for the walk.
   EXPECT_FALSE(Parse(Page(Station(L"Ａ局"), Row(Program(1, L"J", L"05:00", L"一")) + L"<tr>" +
                                                 Program(1, L"J", L"05:05", L"二") + L"</tr>")));

@@ -162,8 +162,9 @@ TEST(QuilbyFuzz, MangledPagesParseOrFailCleanly) {
     // Every tenth case mangles the full-day page.
     const std::wstring page = i % 10 == 9 ? Mangle(rng, {full_day}) : Mangle(rng, pages);
     SCOPED_TRACE("case " + std::to_string(i));
+    const int16_t category = static_cast<int16_t>(1 + i % 4);
     CQuilbyAnalizer p;
-    p.Reset(static_cast<int16_t>(1 + i % 4), reg);
+    ASSERT_FALSE(p.ParsePage(L"", category, reg));  // the reset, with no page
     reg->SetPattern(L"[\\n\\r]");
     p.SetPageText(reg->Replace(page, L""));
     bool cut = false;
@@ -179,9 +180,10 @@ TEST(QuilbyFuzz, MangledPagesParseOrFailCleanly) {
       if (p.Parse_Stations()) {
         int32_t expected_count = 0;
         bool expected_closed = true;
-        const std::wstring expected = MarkSubTablesOneByOne(p.PageText(), p.ScanPos(), expected_count, expected_closed);
+        const std::wstring expected =
+            MarkSubTablesOneByOne(p.page_text(), p.scan_pos(), expected_count, expected_closed);
         ASSERT_EQ(p.Parse_Programs(), expected_closed);
-        ASSERT_EQ(p.PageText(), expected);
+        ASSERT_EQ(p.page_text(), expected);
         ASSERT_EQ(p.RecordCount(), expected_count);
         ok = expected_closed && p.Parse_Grid();
       }
@@ -189,10 +191,9 @@ TEST(QuilbyFuzz, MangledPagesParseOrFailCleanly) {
     CheckParsed(p, ok);
     // The steps in one go give the same.
     CQuilbyAnalizer whole;
-    whole.Reset(static_cast<int16_t>(1 + i % 4), reg);
-    ASSERT_EQ(whole.ParsePage(page), ok);
+    ASSERT_EQ(whole.ParsePage(page, category, reg), ok);
     ASSERT_EQ(whole.RecordCount(), p.RecordCount());
-    ASSERT_EQ(whole.PageText(), p.PageText());
+    ASSERT_EQ(whole.page_text(), p.page_text());
     ++(ok ? parsed : failed);
   }
   std::printf("%d cases: %d parsed, %d false, %d errors\n", cases, parsed, failed, errors);

@@ -31,8 +31,13 @@ class QuilbyParseTest : public ::testing::Test {
     reg_ = std::make_shared<qv::CRegExp>();
     reg_->SetGlobal(true);
     reg_->SetIgnoreCase(true);
-    p_.Reset(1, reg_);
+    Start(1);
   }
+  // The whole parse of `page`, as InitInstance runs it after the download.
+  bool Parse(const std::wstring& page, int16_t category = 1) { return p_.ParsePage(page, category, reg_); }
+  // A parser reset for `category` with no page, for the tests that drive
+  // the steps one at a time.
+  void Start(int16_t category) { EXPECT_FALSE(Parse(L"", category)); }
   // Stations are read from the first row; programme rows follow. The cut
   // keeps everything from after the grid's opening tag to the character in
   // front of the footer row, here the "x".
@@ -79,7 +84,7 @@ TEST_F(QuilbyParseTest, BroadcastDayTurnsAtFourAndTomorrowIsOneDayLater) {
   };
   for (const auto& c : cases) {
     qv::ScopedTestClock clock(c.now);
-    p_.Reset(c.category, reg_);
+    Start(c.category);
     bool slashes = false, digits = true;
     std::wstring day = c.day;
     EXPECT_EQ(p_.Get_ProgramDate(slashes), day) << c.category << " " << c.now.hour;
@@ -99,7 +104,7 @@ TEST_F(QuilbyParseTest, RequestAddressPicksAmOrFmPageAndDay) {
                {3, L"radio/tokyo/2026031524fm.html"},
                {4, L"radio/tokyo/2026031624fm.html"}};
   for (const auto& c : cases) {
-    p_.Reset(c.category, reg_);
+    Start(c.category);
     EXPECT_EQ(p_.RequestUrl(L"tokyo"), kRoot + c.path);
   }
   EXPECT_EQ(kRoot.back(), L'/');
@@ -129,7 +134,7 @@ TEST_F(QuilbyParseTest, PageCutKeepsTheGridBetweenTheMarkers) {
     p_.SetPageText(c.page);
     EXPECT_EQ(p_.CutPage(), c.cut) << c.page;
     if (c.cut) {
-      EXPECT_EQ(p_.PageText(), c.kept) << c.page;
+      EXPECT_EQ(p_.page_text(), c.kept) << c.page;
     }
   }
 }
@@ -151,8 +156,8 @@ TEST_F(QuilbyParseTest, LineBreaksGoBeforeTheCut) {
   // With the line breaks the "\n" would be the character dropped in front
   // of the footer row; without them it is the "x".
   qv::ScopedTestClock clock(kEvening);
-  EXPECT_FALSE(p_.ParsePage(L"<!--- navi-->\r\n<table>\r\n<tr><td>no station</td></tr>ax\n\r\n<tr><!--- link-->"));
-  EXPECT_EQ(p_.PageText(), L"<tr><td>no station</td></tr>a");
+  EXPECT_FALSE(Parse(L"<!--- navi-->\r\n<table>\r\n<tr><td>no station</td></tr>ax\n\r\n<tr><!--- link-->"));
+  EXPECT_EQ(p_.page_text(), L"<tr><td>no station</td></tr>a");
 }
 
 TEST_F(QuilbyParseTest, CleaningDropsDressButKeepsSpansColoursAndIcons) {
@@ -175,7 +180,7 @@ TEST_F(QuilbyParseTest, CleaningDropsDressButKeepsSpansColoursAndIcons) {
   for (const auto& c : cases) {
     p_.SetPageText(c.before);
     p_.CleanPage();
-    EXPECT_EQ(p_.PageText(), c.after) << c.before;
+    EXPECT_EQ(p_.page_text(), c.after) << c.before;
   }
 }
 
@@ -192,11 +197,11 @@ TEST_F(QuilbyParseTest, StationsComeFromTheLinkedHeaderCells) {
   EXPECT_EQ(p_.Station(3).StationName, L"ＡＭ３( )");
   EXPECT_EQ(p_.Station(3).StationLink, L"\"/st/c\"");
   EXPECT_EQ(p_.Station(3).ProgramCount, 0);
-  EXPECT_EQ(p_.PageText().substr(p_.ScanPos() - 1), L"<table>");
+  EXPECT_EQ(p_.page_text().substr(p_.scan_pos() - 1), L"<table>");
 
   for (const wchar_t* page : {L"<tr><td>corner</td><td>no link</td></tr><tr><td><a href=x>later</a></td></tr>",
                               L"<td><a href=x>no row</a></td>", L"<tr><td><a href=x>unclosed</a></td>"}) {
-    p_.Reset(1, reg_);
+    Start(1);
     p_.SetPageText(page);
     EXPECT_FALSE(p_.Parse_Stations()) << page;
     EXPECT_EQ(p_.StationCount(), 0);
@@ -215,7 +220,7 @@ TEST_F(QuilbyParseTest, SubTablesBecomeRecordsAndMarks) {
   p_.SetScanPos(31);  // after the header row
   ASSERT_TRUE(p_.Parse_Programs());
   EXPECT_EQ(
-      p_.PageText(),
+      p_.page_text(),
       L"<tr><table>header</table></tr>&prg;|&prg;|&prg;|&prg;|<table border=1>kept</table>&prg;tail</table></table>");
   ASSERT_EQ(p_.RecordCount(), 5);
 
@@ -263,7 +268,7 @@ TEST_F(QuilbyParseTest, MidnightMovesTheRecordDayOnce) {
       {{L"12:00", L"09:00"}, {L"2026/03/15", L"2026/03/15"}},
   };
   for (const auto& c : cases) {
-    p_.Reset(1, reg_);
+    Start(1);
     std::wstring text = L"<tr></tr>";
     for (const wchar_t* t : c.times) text += *t ? Sub(t, L"番組") : L"<table>no time</table>";
     p_.SetPageText(text);
@@ -293,9 +298,9 @@ TEST_F(QuilbyParseTest, SubTableWithoutEndFailsAndKeepsWhatCameBefore) {
   p_.SetScanPos(10);
   EXPECT_FALSE(p_.Parse_Programs());
   EXPECT_EQ(p_.RecordCount(), 1);
-  EXPECT_EQ(p_.PageText(), L"<tr></tr>&prg;<table><tr><td></td><td>22:00 b</td></tr>");
+  EXPECT_EQ(p_.page_text(), L"<tr></tr>&prg;<table><tr><td></td><td>22:00 b</td></tr>");
 
-  p_.Reset(1, reg_);
+  Start(1);
   p_.SetPageText(L"<tr></tr>no sub-tables");
   p_.SetScanPos(10);
   EXPECT_TRUE(p_.Parse_Programs());
@@ -306,9 +311,9 @@ TEST_F(QuilbyParseTest, GridWalkPlacesCellsByRowSpan) {
   qv::ScopedTestClock clock(kEvening);
   // Two stations: a two-row drama in column 1 beside a one-row filler, then
   // a cartoon (colour in capitals) in the freed column 2.
-  ASSERT_TRUE(p_.ParsePage(Page(Station(L"Ａ") + Station(L"Ｂ"),
-                                L"<tr>" + Cell(L"2", L"ffffce", Sub(L"21:00", L"劇場")) + Cell(L"1", L"ffffff", L"") +
-                                    L"</tr><tr>" + Cell(L"1", L"DDEEFF", Sub(L"22:00", L"アニメ劇場")) + L"</tr>")));
+  ASSERT_TRUE(Parse(Page(Station(L"Ａ") + Station(L"Ｂ"),
+                         L"<tr>" + Cell(L"2", L"ffffce", Sub(L"21:00", L"劇場")) + Cell(L"1", L"ffffff", L"") +
+                             L"</tr><tr>" + Cell(L"1", L"DDEEFF", Sub(L"22:00", L"アニメ劇場")) + L"</tr>")));
   ASSERT_EQ(p_.RecordCount(), 2);
   const auto& r1 = p_.Record(1);
   EXPECT_EQ(r1[ProgramRecord::kStationNo], L"1");
@@ -378,8 +383,7 @@ TEST_F(QuilbyParseTest, GridWalkCases) {
        {L"ドラマ", L""}},
   };
   for (const auto& c : cases) {
-    p_.Reset(1, reg_);
-    EXPECT_EQ(p_.ParsePage(Page(Station(L"Ａ") + Station(L"Ｂ"), c.rows)), c.ok) << c.what;
+    EXPECT_EQ(Parse(Page(Station(L"Ａ") + Station(L"Ｂ"), c.rows)), c.ok) << c.what;
     ASSERT_EQ(p_.RecordCount(), static_cast<int32_t>(c.station_no.size())) << c.what;
     for (int32_t n = 1; n <= p_.RecordCount(); ++n) {
       EXPECT_EQ(p_.Record(n)[ProgramRecord::kStationNo], c.station_no[n - 1]) << c.what << " " << n;
@@ -391,9 +395,9 @@ TEST_F(QuilbyParseTest, GridWalkCases) {
 TEST_F(QuilbyParseTest, SurplusMarksAndRowsAfterTheLastRecordAreLeftAlone) {
   qv::ScopedTestClock clock(kEvening);
   // The page's own text holds a mark: one more programme cell than records.
-  ASSERT_TRUE(p_.ParsePage(Page(Station(L"Ａ") + Station(L"Ｂ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一")) +
-                                                                     Cell(L"1", L"ffffce", L"&prg;") +
-                                                                     L"</tr><tr><td>unclosed")));
+  ASSERT_TRUE(
+      Parse(Page(Station(L"Ａ") + Station(L"Ｂ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一")) +
+                                                      Cell(L"1", L"ffffce", L"&prg;") + L"</tr><tr><td>unclosed")));
   ASSERT_EQ(p_.RecordCount(), 1);
   EXPECT_EQ(p_.Station(1).ProgramCount, 1);
   EXPECT_EQ(p_.Station(2).ProgramCount, 0);
@@ -401,7 +405,7 @@ TEST_F(QuilbyParseTest, SurplusMarksAndRowsAfterTheLastRecordAreLeftAlone) {
 
 TEST_F(QuilbyParseTest, NoProgrammeSubTableIsSuccessWithoutRecords) {
   qv::ScopedTestClock clock(kEvening);
-  EXPECT_TRUE(p_.ParsePage(Page(Station(L"Ａ"), L"<tr><td>no programmes</td></tr>")));
+  EXPECT_TRUE(Parse(Page(Station(L"Ａ"), L"<tr><td>no programmes</td></tr>")));
   EXPECT_EQ(p_.RecordCount(), 0);
   EXPECT_EQ(p_.Get_ProgramNum(), 0);
   EXPECT_TRUE(p_.Get_ProgramLists().empty());
@@ -412,15 +416,15 @@ TEST_F(QuilbyParseTest, NoProgrammeSubTableIsSuccessWithoutRecords) {
 // 22:00 乙. Records in page order: 一 甲 二 三 乙.
 class QuilbyListTest : public QuilbyParseTest {
  protected:
-  void Parse(int16_t category, const LocalDateTime& at) {
+  void ParseAt(int16_t category, const LocalDateTime& at) {
     qv::ScopedTestClock clock(at);
-    p_.Reset(category, reg_);
-    ASSERT_TRUE(p_.ParsePage(Page(
-        Station(L"Ａ") + L"<td>東京<a href=/b>Ｂ</a></td>",
-        L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一", L"<img alt=再 src=r.gif><img alt=9・30 src=t.gif>")) +
-            Cell(L"2", L"ddeeff", Sub(L"21:00", L"甲")) + L"</tr><tr>" +
-            Cell(L"1", L"ffffff", Sub(L"21:30", L"二", L"<img alt=1・2 src=x.gif>")) + L"</tr><tr>" +
-            Cell(L"1", L"ffffff", Sub(L"22:00", L"三")) + Cell(L"1", L"ffcf9c", Sub(L"22:00", L"乙")) + L"</tr>")));
+    ASSERT_TRUE(QuilbyParseTest::Parse(
+        Page(Station(L"Ａ") + L"<td>東京<a href=/b>Ｂ</a></td>",
+             L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一", L"<img alt=再 src=r.gif><img alt=9・30 src=t.gif>")) +
+                 Cell(L"2", L"ddeeff", Sub(L"21:00", L"甲")) + L"</tr><tr>" +
+                 Cell(L"1", L"ffffff", Sub(L"21:30", L"二", L"<img alt=1・2 src=x.gif>")) + L"</tr><tr>" +
+                 Cell(L"1", L"ffffff", Sub(L"22:00", L"三")) + Cell(L"1", L"ffcf9c", Sub(L"22:00", L"乙")) + L"</tr>"),
+        category));
     ASSERT_EQ(p_.RecordCount(), 5);
   }
   std::vector<std::wstring> ListAt(const LocalDateTime& at) {
@@ -430,7 +434,7 @@ class QuilbyListTest : public QuilbyParseTest {
 };
 
 TEST_F(QuilbyListTest, NothingEndedListsAllAndTheLastPositionHasNoEnd) {
-  Parse(1, kEvening);
+  ParseAt(1, kEvening);
   EXPECT_EQ(p_.Get_ProgramNum(), 5);
   EXPECT_EQ(p_.Get_ProgramList(1), L"");  // no list built yet
   EXPECT_EQ(p_.Get_ProgramText(1), L"");
@@ -444,7 +448,7 @@ TEST_F(QuilbyListTest, NothingEndedListsAllAndTheLastPositionHasNoEnd) {
 }
 
 TEST_F(QuilbyListTest, EndedProgrammesLeaveInTheirEndMinute) {
-  Parse(3, kEvening);
+  ParseAt(3, kEvening);
   const std::vector<std::wstring> expected = {L"甲 21:00～22:00 Ｂ(東京) [アニメ]", L"二 21:30～22:00 Ａ",
                                               L"三 22:00～ Ａ", L"乙 22:00～ Ｂ(東京) [グルメ料理]"};
   EXPECT_EQ(ListAt({2026, 3, 15, 21, 30, 0}), expected);
@@ -464,13 +468,13 @@ TEST_F(QuilbyListTest, EndedProgrammesLeaveInTheirEndMinute) {
 }
 
 TEST_F(QuilbyListTest, TomorrowListsEverything) {
-  Parse(2, kEvening);
+  ParseAt(2, kEvening);
   EXPECT_EQ(ListAt(kEvening).size(), 5u);
   EXPECT_EQ(p_.Get_ProgramParam(1, 3), L"2026/03/16 21:00:00");
 }
 
 TEST_F(QuilbyListTest, ContentsTextHoldsTheIconsWithTimesMended) {
-  Parse(1, kEvening);
+  ParseAt(1, kEvening);
   ListAt(kEvening);
   EXPECT_EQ(p_.Get_ProgramText(1), L"\r\n[番組属性] &rr;再,9:30\r\n\r\n");
   EXPECT_EQ(p_.Get_ProgramText(2), L"\r\n");
@@ -481,8 +485,8 @@ TEST_F(QuilbyListTest, ContentsTextHoldsTheIconsWithTimesMended) {
 
 TEST_F(QuilbyListTest, RecordsTheWalkNeverReachedAreListedWithoutTitle) {
   qv::ScopedTestClock clock(kEvening);
-  EXPECT_FALSE(p_.ParsePage(Page(Station(L"Ａ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一")) +
-                                                     L"<td rowspan=1>" + Sub(L"22:00", L"二") + L"</td></tr>")));
+  EXPECT_FALSE(Parse(Page(Station(L"Ａ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"21:00", L"一")) + L"<td rowspan=1>" +
+                                              Sub(L"22:00", L"二") + L"</td></tr>")));
   ASSERT_EQ(p_.RecordCount(), 2);
   EXPECT_EQ(p_.Get_ProgramLists(), (std::vector<std::wstring>{L"一 21:00～ Ａ [ドラマ]", L""}));
   EXPECT_THROW(p_.Get_ProgramList(2), qv::Error);
@@ -492,8 +496,8 @@ TEST_F(QuilbyListTest, RecordsTheWalkNeverReachedAreListedWithoutTitle) {
 
 TEST_F(QuilbyListTest, NextProgrammeWithoutTimeLeavesTheEndOpen) {
   qv::ScopedTestClock clock(kEvening);
-  ASSERT_TRUE(p_.ParsePage(Page(Station(L"Ａ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"20:00", L"一")) + L"</tr><tr>" +
-                                                    Cell(L"1", L"ffffce", L"<table>休止</table>") + L"</tr>")));
+  ASSERT_TRUE(Parse(Page(Station(L"Ａ"), L"<tr>" + Cell(L"1", L"ffffce", Sub(L"20:00", L"一")) + L"</tr><tr>" +
+                                             Cell(L"1", L"ffffce", L"<table>休止</table>") + L"</tr>")));
   EXPECT_EQ(p_.Get_ProgramLists(), (std::vector<std::wstring>{L"一 20:00～ Ａ [ドラマ]", L"  Ａ [ドラマ]"}));
 }
 
@@ -505,8 +509,7 @@ TEST_F(QuilbyParseTest, FullDaySamplePagesParseWhole) {
   for (const wchar_t* sample : {L"samples/quilby/tokyo_am.html", L"samples/quilby/tokyo_fm.html"}) {
     const std::wstring page = qv::test::ReadQuilbyPage(sample);
     ASSERT_FALSE(page.empty()) << sample;
-    p_.Reset(1, reg_);
-    ASSERT_TRUE(p_.ParsePage(page)) << sample;
+    ASSERT_TRUE(Parse(page)) << sample;
     EXPECT_EQ(p_.RecordCount(), qv::test::CountOf(page, L"<table border=0")) << sample;
     EXPECT_GE(p_.StationCount(), 8);
     int32_t placed = 0;

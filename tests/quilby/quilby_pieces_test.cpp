@@ -34,11 +34,11 @@ TEST_F(QuilbyPiecesTest, EachPagePassGivesTheWholeTextResult) {
     const std::wstring page = qv::test::ReadQuilbyPage(sample);
     ASSERT_GT(page.size(), 4 * qv::listings::kReplacePiece);
     qv::quilby::CQuilbyAnalizer parser;
-    parser.Reset(1, reg_);
+    ASSERT_FALSE(parser.ParsePage(L"", 1, reg_));  // the reset, with no page
     parser.SetPageText(qv::test::ExpectPiecesGiveWhole(*reg_, page, kLineBreaks, true));
     ASSERT_TRUE(parser.CutPage());
-    ASSERT_GT(parser.PageText().size(), 4 * qv::listings::kReplacePiece);
-    qv::test::ExpectPiecesGiveWhole(*reg_, parser.PageText(), qv::quilby::kCleaningPatterns, true);
+    ASSERT_GT(parser.page_text().size(), 4 * qv::listings::kReplacePiece);
+    qv::test::ExpectPiecesGiveWhole(*reg_, parser.page_text(), qv::quilby::kCleaningPatterns, true);
   }
 }
 

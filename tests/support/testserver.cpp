@@ -121,6 +121,14 @@ SeenRequest Parse(const std::string& raw) {
 
 }  // namespace
 
+std::string ProxyRequestLine(const std::wstring& url) {
+  const std::string u = Narrow(url);
+  const size_t host = u.find("://");
+  const size_t path = host == std::string::npos ? std::string::npos : u.find('/', host + 3);
+  if (path == std::string::npos) throw std::runtime_error("not an http URL with a path: " + u);
+  return "GET " + u.substr(0, path) + ":80" + u.substr(path) + " HTTP/1.1";
+}
+
 Reply Reply::File(const std::wstring& source_relative) { return Page(ReadFileBytes(SourcePath(source_relative))); }
 
 std::string SeenRequest::Header(const std::string& name) const {

@@ -72,6 +72,11 @@ struct SeenRequest {
   bool HasHeader(const std::string& name) const;
 };
 
+// The request line that WinInet sends a proxy for a GET of `url`, an
+// http URL without a port: the absolute URL with the default port written
+// out ("GET http://host.example:80/path?q HTTP/1.1").
+std::string ProxyRequestLine(const std::wstring& url);
+
 class TestServer {
  public:
   // Opens a session; throws std::runtime_error when the server is not
