@@ -16,7 +16,7 @@
 #include "core/ole.h"
 #include "core/unique_handle.h"
 #include "setup/resource.h"
-#include "tests/setup/area_names.h"
+#include "tests/setup/area_rows.h"
 #include "tests/support/testsupport.h"
 
 namespace qv {
@@ -410,7 +410,7 @@ TEST(SetupDialog, OpensWithNoAreaChosenAndOkDisabled) {
   HWND dialog = program.WaitForDialog();
   ASSERT_NE(dialog, nullptr);
 
-  std::vector<std::wstring> areas = test::AreaNamesFromTable();
+  std::vector<std::wstring> areas = test::AreaNames();
   ASSERT_EQ(areas.size(), 47u);
   const wchar_t* no_area[3] = {L"視聴地域を選んでください", L"なし", L"なし"};
   for (int slot = 0; slot < 3; ++slot) {
