@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/bench_util.h"
-#include "module/ole.h"
-#include "module/regexp.h"
+#include "core/ole.h"
+#include "core/regexp.h"
 #include "parsers/morvek/morvek_analizer.h"
 #include "tests/support/testsupport.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "module/calendar.h"
-#include "module/ole.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/ole.h"
+#include "core/regexp.h"
 #include "parsers/quilby/quilby_analizer.h"
 #include "tests/quilby/quilby_pages.h"
 #include "tests/support/testsupport.h"

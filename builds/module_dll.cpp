@@ -7,7 +7,8 @@
 
 #include "build_row.h"
 #include "module/build_info.h"
-#include "module/com_object.h"
+#include "module/com_registration.h"
+#include "module/com_server.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "module/ole.h"
+#include "core/ole.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "module/build_info.h"
-#include "module/error.h"
+#include "core/error.h"
 
 namespace qv {
 

@@ -1,37 +1,21 @@
 #include "module/com_object.h"
 
 #include <oleauto.h>
-#include <olectl.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ole.h"
 #include "module/com_edge.h"
 #include "module/com_interface.h"
+#include "module/com_server.h"
 #include "module/live_objects.h"
 #include "module/module_class.h"
-#include "module/ole.h"
 
 namespace qv {
 namespace {
-
-HINSTANCE g_instance = nullptr;
-LONG g_server_locks = 0;
-
-std::wstring ModulePath(HINSTANCE instance) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) throw Error(HRESULT_FROM_WIN32(GetLastError()), L"the module's file name is unknown");
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 // Empty answers of the module itself travel as null BSTRs; texts, even
 // empty ones, as allocated BSTRs.
@@ -50,7 +34,7 @@ struct TypeInfos {
 
 TypeInfos LoadTypeInfos(const BuildInfo& build) {
   ComPtr<ITypeLib> library;
-  CheckHr(LoadTypeLibEx(ModulePath(g_instance).c_str(), REGKIND_NONE, library.Receive()),
+  CheckHr(LoadTypeLibEx(ModulePath(ServerInstance()).c_str(), REGKIND_NONE, library.Receive()),
           L"the module's type library cannot be loaded");
   TypeInfos infos;
   CheckHr(library->GetTypeInfoOfGuid(build.iid, infos.dispatch.Receive()), L"the type library lacks the interface");
@@ -188,145 +172,15 @@ class CModuleObject final : public IListingsModule, public ISupportErrorInfo {
   CModule module_;
 };
 
-class CClassFactory final : public IClassFactory {
- public:
-  explicit CClassFactory(const BuildInfo& build) : build_(build) {}
-
-  // The factory is a static object of the DLL: it does not count itself,
-  // only the server locks keep the DLL loaded.
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return ComEdge(build_, L"CreateInstance", [&] {
-      // The object starts with one reference, which the query adds to and
-      // the release below gives back; on a failed query it frees the object.
-      auto created = std::make_unique<CModuleObject>(build_);
-      IListingsModule* object_itself = created.release();
-      HRESULT hr = object_itself->QueryInterface(iid, object);
-      object_itself->Release();
-      CheckHr(hr, L"the module object does not have the interface asked for");
-    });
-  }
-  STDMETHODIMP LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(&g_server_locks);
-    else
-      InterlockedDecrement(&g_server_locks);
-    return S_OK;
-  }
-
- private:
-  const BuildInfo& build_;
-};
-
-// ---- Registration ----
-
-class RegKey {
- public:
-  RegKey() = default;
-  ~RegKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  HKEY* Receive() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-void SetRegString(const std::wstring& subkey, const wchar_t* name, const std::wstring& value) {
-  RegKey key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_SET_VALUE, nullptr, key.Receive(), nullptr);
-  if (status == ERROR_SUCCESS)
-    status = RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  if (status != ERROR_SUCCESS)
-    throw Error(HRESULT_FROM_WIN32(status), L"HKEY_CLASSES_ROOT\\" + subkey + L" cannot be written");
-}
-
-void DeleteRegTree(const std::wstring& subkey) {
-  LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, subkey.c_str());
-  if (status == ERROR_SUCCESS) status = RegDeleteKeyW(HKEY_CLASSES_ROOT, subkey.c_str());
-  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-    throw Error(HRESULT_FROM_WIN32(status), L"HKEY_CLASSES_ROOT\\" + subkey + L" cannot be removed");
-}
-
-std::wstring GuidText(const GUID& guid) {
-  wchar_t text[40];
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
-
-constexpr SYSKIND kSysKind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
-
 }  // namespace
 
-void SetServerInstance(HINSTANCE instance) { g_instance = instance; }
-
-HRESULT ServerGetClassObject(const BuildInfo& build, REFCLSID clsid, REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (clsid != build.clsid) return CLASS_E_CLASSNOTAVAILABLE;
-  static CClassFactory factory(build);
-  return factory.QueryInterface(iid, object);
-}
-
-HRESULT ServerCanUnloadNow() {
-  return LiveObjectCount() == 0 && InterlockedCompareExchange(&g_server_locks, 0, 0) == 0 ? S_OK : S_FALSE;
-}
-
-HRESULT ServerUnregister(const BuildInfo& build, HINSTANCE) {
-  HRESULT hr = ComEdge(build, L"DllUnregisterServer", [&] {
-    // Unregistering what is not registered succeeds and changes nothing.
-    ComPtr<ITypeLib> registered;
-    if (SUCCEEDED(LoadRegTypeLib(build.libid, 1, 0, 0, registered.Receive()))) {
-      registered.reset();
-      CheckHr(UnRegisterTypeLib(build.libid, 1, 0, 0, kSysKind), L"the type library cannot be unregistered");
-    }
-    DeleteRegTree(L"CLSID\\" + GuidText(build.clsid));
-    DeleteRegTree(build.prog_id);
-  });
-  return SUCCEEDED(hr) ? S_OK : SELFREG_E_CLASS;
-}
-
-HRESULT ServerRegister(const BuildInfo& build, HINSTANCE instance) {
-  HRESULT hr = ComEdge(build, L"DllRegisterServer", [&] {
-    const std::wstring path = ModulePath(instance);
-    const std::wstring clsid_key = L"CLSID\\" + GuidText(build.clsid);
-    SetRegString(clsid_key, nullptr, build.class_name);
-    SetRegString(clsid_key + L"\\InprocServer32", nullptr, path);
-    SetRegString(clsid_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-    SetRegString(clsid_key + L"\\ProgID", nullptr, build.prog_id);
-    SetRegString(clsid_key + L"\\TypeLib", nullptr, GuidText(build.libid));
-    SetRegString(build.prog_id, nullptr, build.class_name);
-    SetRegString(std::wstring(build.prog_id) + L"\\CLSID", nullptr, GuidText(build.clsid));
-
-    // RegisterTypeLib also registers the interface, for marshalling through
-    // the type library.
-    ComPtr<ITypeLib> library;
-    CheckHr(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Receive()), L"the type library cannot be loaded");
-    CheckHr(RegisterTypeLib(library.get(), const_cast<OLECHAR*>(path.c_str()), nullptr),
-            L"the type library cannot be registered");
-  });
-  if (SUCCEEDED(hr)) return S_OK;
-  ServerUnregister(build, instance);
-  return SELFREG_E_CLASS;
+HRESULT CreateModuleObject(const BuildInfo& build, REFIID iid, void** object) {
+  // The object starts with one reference, which the query adds to and the
+  // release below gives back; on a failed query it frees the object.
+  IListingsModule* created = std::make_unique<CModuleObject>(build).release();
+  HRESULT hr = created->QueryInterface(iid, object);
+  created->Release();
+  return hr;
 }
 
 }  // namespace qv

@@ -4,29 +4,15 @@
 
 #include <utility>
 
-#include "module/error.h"
-#include "module/split.h"
-#include "module/transport/ansi.h"
+#include "core/error.h"
+#include "core/split.h"
+#include "core/unique_handle.h"
+#include "core/ansi.h"
 
 namespace qv {
 namespace {
 
 constexpr size_t kFieldCount = 3;
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 // The first line of the file, without its line end; "" when the file cannot
 // be opened or read. CR LF, a lone CR and a lone LF all end the line. The
@@ -35,7 +21,7 @@ class FileHandle {
 std::wstring ReadFirstLine(const std::wstring& name) {
   FileHandle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return std::wstring();
+  if (!file) return std::wstring();
   std::string line;
   char chunk[512];
   DWORD got = 0;
@@ -109,7 +95,7 @@ void CSettings::Save() {
   const std::string bytes = ToAnsi(L";" + Values[1] + L";" + Values[2]);
   FileHandle file(
       CreateFileW(OptionFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok())
+  if (!file)
     throw Error(HRESULT_FROM_WIN32(GetLastError()), L"the option file " + OptionFileName + L" cannot be created");
   DWORD put = 0;
   if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())

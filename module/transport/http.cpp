@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "module/error.h"
-#include "module/regexp.h"
-#include "module/transport/ansi.h"
+#include "core/error.h"
+#include "core/regexp.h"
+#include "core/ansi.h"
+#include "core/unique_handle.h"
 #include "module/transport/body_buffer.h"
 #include "module/transport/nkf.h"
 #include "module/transport/utf8.h"
@@ -91,12 +92,12 @@ std::vector<uint8_t> ReadOrdinaryFile(const std::wstring& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
     return {};
-  HANDLE h =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
+  FileHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {};
   std::vector<uint8_t> bytes;
   LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= INT32_MAX;
+  bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart <= INT32_MAX;
   try {
     if (ok) bytes.resize(static_cast<size_t>(size.QuadPart));
   } catch (const std::bad_alloc&) {
@@ -104,8 +105,7 @@ std::vector<uint8_t> ReadOrdinaryFile(const std::wstring& path) {
   }
   DWORD got = 0;
   if (ok && !bytes.empty())
-    ok = ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
-  CloseHandle(h);
+    ok = ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
   if (!ok) bytes.clear();
   return bytes;
 }

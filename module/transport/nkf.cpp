@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "module/error.h"
-#include "module/transport/ansi.h"
+#include "core/error.h"
+#include "core/ansi.h"
 
 namespace qv::modNkf32 {
 namespace {

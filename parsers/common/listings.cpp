@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "module/error.h"
-#include "module/regexp.h"
+#include "core/error.h"
+#include "core/regexp.h"
 
 namespace qv::listings {
 namespace {

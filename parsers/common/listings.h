@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/calendar.h"
+#include "core/calendar.h"
 
 namespace qv {
 class CRegExp;

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "module/error.h"
-#include "module/regexp.h"
+#include "core/error.h"
+#include "core/regexp.h"
 #include "module/transport/http.h"
 
 namespace qv::morvek {

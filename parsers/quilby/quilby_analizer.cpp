@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "module/calendar.h"
-#include "module/error.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/error.h"
+#include "core/regexp.h"
 #include "module/transport/http.h"
 #include "parsers/common/listings.h"
 

@@ -1,4 +1,4 @@
-#include "module/calendar.h"
+#include "core/calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
-#include "module/error.h"
+#include "core/calendar.h"
+#include "core/error.h"
 #include "module/live_objects.h"
-#include "module/regexp.h"
+#include "core/regexp.h"
 #include "module/transport/http.h"
 #include "parsers/morvek/morvek_analizer.h"
-#include "tests/module/module_support.h"
+#include "tests/support/module_support.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
+#include "core/calendar.h"
 #include "module/com_interface.h"
-#include "module/ole.h"
-#include "tests/module/module_support.h"
+#include "core/ole.h"
+#include "tests/support/module_support.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"
 
@@ -460,17 +460,12 @@ struct Dispatcher {
     return id;
   }
   // `args` in the method's order.
-  HRESULT Call(const wchar_t* name, std::vector<VARIANT> args, qv::Variant* result, EXCEPINFO* error = nullptr) {
+  HRESULT Call(const wchar_t* name, std::vector<VARIANT> args, qv::Variant* result, qv::ExcepInfo* error = nullptr) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    EXCEPINFO local{};
+    qv::ExcepInfo local;
     HRESULT hr = object->Invoke(Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                                result ? result->Receive() : nullptr, error ? error : &local, nullptr);
-    if (!error) {
-      SysFreeString(local.bstrSource);
-      SysFreeString(local.bstrDescription);
-      SysFreeString(local.bstrHelpFile);
-    }
+                                result ? result->Receive() : nullptr, (error ? error : &local)->get(), nullptr);
     for (auto& a : args) VariantClear(&a);
     return hr;
   }
@@ -501,14 +496,11 @@ TEST_P(ModuleHostTest, IDispatchByNameAnswersAsTheVtable) {
 
   // A failing call: DISP_E_EXCEPTION with the error's description.
   qv::Variant r;
-  EXCEPINFO error{};
+  qv::ExcepInfo error;
   EXPECT_EQ(d.Call(L"Get_SourceName", {}, &r, &error), DISP_E_EXCEPTION);
-  EXPECT_EQ(error.scode, E_UNEXPECTED);
-  EXPECT_EQ(qv::ToWString(error.bstrDescription), L"Get_SourceName: the option settings need InitInstance first");
-  EXPECT_EQ(qv::ToWString(error.bstrSource), qv::test::ProgId(build()));
-  SysFreeString(error.bstrSource);
-  SysFreeString(error.bstrDescription);
-  SysFreeString(error.bstrHelpFile);
+  EXPECT_EQ(error->scode, E_UNEXPECTED);
+  EXPECT_EQ(qv::ToWString(error->bstrDescription), L"Get_SourceName: the option settings need InitInstance first");
+  EXPECT_EQ(qv::ToWString(error->bstrSource), qv::test::ProgId(build()));
 
   // Optional parameters left out take their defaults.
   ASSERT_EQ(d.Call(L"Get_CategoryNum", {}, &r), S_OK);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "module/ole.h"
-#include "tests/module/module_support.h"
+#include "core/ole.h"
+#include "tests/support/module_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // sets up its shared one: Global and IgnoreCase on, multi-line off. No
 // pattern here can match empty text (the component never returns from a
 // global search with such a pattern).
-#include "module/regexp.h"
+#include "core/regexp.h"
 
-#include "module/error.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 

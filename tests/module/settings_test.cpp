@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "module/error.h"
-#include "tests/module/module_support.h"
+#include "core/error.h"
+#include "core/unique_handle.h"
+#include "tests/support/module_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -67,9 +68,9 @@ TEST_P(SettingsTest, ReadsCompletesAndRewrites) {
   const std::wstring file = dir_.File(L"option_morvek_radio2.ini");
   const std::string before = c.before ? qv::test::ToAnsi(*c.before) : std::string();
   if (c.before) qv::test::WriteFileBytes(file, before);
-  HANDLE lock = INVALID_HANDLE_VALUE;
+  qv::FileHandle lock;
   if (c.access == Access::kLocked)
-    lock = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    lock.reset(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 
   qv::CSettings settings(c.default_line);
   settings.InitInstance(L"morvek_radio2");
@@ -78,7 +79,7 @@ TEST_P(SettingsTest, ReadsCompletesAndRewrites) {
   EXPECT_EQ(settings.Get_(2), c.area_name);
   for (int16_t idx : {0, 3, -1}) EXPECT_EQ(settings.Get_(idx), L"") << idx;
 
-  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+  lock.reset();
   EXPECT_EQ(qv::test::ReadFileBytes(file), c.after ? qv::test::ToAnsi(*c.after) : before);
 }
 
@@ -123,11 +124,10 @@ TEST(SettingsFileTest, SetWritesTheFieldAndReportsAFailedWrite) {
   settings.InitInstance(L"morvek_radio");
   EXPECT_EQ(settings.Get_(2), L"大阪");
 
-  HANDLE lock = CreateFileW(dir.File(L"option_morvek_radio.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  qv::FileHandle lock(CreateFileW(dir.File(L"option_morvek_radio.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock);
   EXPECT_THROW(settings.Set_(1, L"026"), qv::Error);
-  CloseHandle(lock);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
-#include "module/ole.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/ole.h"
+#include "core/regexp.h"
 #include "module/transport/http.h"
 #include "parsers/morvek/morvek_analizer.h"
 #include "tests/morvek/morvek_samples.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
+#include "core/calendar.h"
 #include "module/com_interface.h"
-#include "module/ole.h"
-#include "tests/module/module_support.h"
+#include "core/ole.h"
+#include "tests/support/module_support.h"
 #include "tests/morvek/morvek_samples.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
-#include "module/error.h"
-#include "module/ole.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/error.h"
+#include "core/ole.h"
+#include "core/regexp.h"
 #include "parsers/morvek/morvek_analizer.h"
 #include "tests/morvek/morvek_page.h"
 

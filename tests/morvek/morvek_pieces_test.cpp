@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "module/ole.h"
-#include "module/regexp.h"
+#include "core/ole.h"
+#include "core/regexp.h"
 #include "parsers/common/listings.h"
 #include "parsers/morvek/morvek_analizer.h"
 #include "tests/morvek/morvek_samples.h"

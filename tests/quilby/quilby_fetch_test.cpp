@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "module/calendar.h"
-#include "module/error.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/error.h"
+#include "core/regexp.h"
 #include "module/transport/http.h"
 #include "parsers/quilby/quilby_analizer.h"
 #include "tests/quilby/quilby_expected.h"

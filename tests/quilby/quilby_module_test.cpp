@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "module/calendar.h"
+#include "core/calendar.h"
 #include "module/com_interface.h"
-#include "module/ole.h"
+#include "core/ole.h"
 #include "parsers/common/listings.h"
-#include "tests/module/module_support.h"
+#include "tests/support/module_support.h"
 #include "tests/quilby/quilby_expected.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "module/calendar.h"
-#include "module/error.h"
-#include "module/regexp.h"
+#include "core/calendar.h"
+#include "core/error.h"
+#include "core/regexp.h"
 #include "tests/quilby/quilby_pages.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ole.h"
+#include "core/ole.h"
 #include "setup/resource.h"
 #include "tests/setup/area_names.h"
 #include "tests/support/testsupport.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "module/ole.h"
+#include "core/ole.h"
 #include "module/transport/http.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <new>
 
-#include "module/error.h"
+#include "core/error.h"
 #include "tests/support/testserver.h"
 #include "tests/transport/hex.h"
 

@@ -7,7 +7,8 @@
 
 #include <cstdlib>
 
-#include "module/error.h"
+#include "core/error.h"
+#include "core/unique_handle.h"
 #include "tests/support/testsupport.h"
 #include "tests/transport/hex.h"
 
@@ -97,11 +98,10 @@ TEST(ConvertByNkf, MissingLibraryThrowsError) {
       CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi);
   SetEnvironmentVariableW(L"QV_NKF32_ABSENT", nullptr);
   ASSERT_TRUE(started);
-  WaitForSingleObject(pi.hProcess, 60000);
+  qv::KernelHandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.get(), 60000);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process.get(), &code);
   EXPECT_EQ(code, 0u);
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "module/error.h"
-#include "module/ole.h"
+#include "core/error.h"
+#include "core/ole.h"
 #include "module/transport/http.h"
 #include "tools/qvhost/host.h"
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "module/com_interface.h"
-#include "module/error.h"
-#include "module/ole.h"
+#include "core/error.h"
+#include "core/ole.h"
+#include "core/unique_handle.h"
 #include "tools/qvhost/host.h"
 
 namespace qvhost {
@@ -29,11 +30,10 @@ int Regsvr32(const std::wstring& dll, bool unregister) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     throw qv::Error(HRESULT_FROM_WIN32(GetLastError()), L"regsvr32 cannot be started");
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  qv::KernelHandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process.get(), &code);
   Print(std::wstring(unregister ? L"unregister " : L"register ") + dll + L": regsvr32 exit status " +
         std::to_wstring(code) + L"\n");
   return code == 0 ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "module/transport/ansi.h"
+#include "core/ansi.h"
 
 #include <windows.h>
 

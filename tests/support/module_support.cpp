@@ -1,10 +1,11 @@
-#include "tests/module/module_support.h"
+#include "tests/support/module_support.h"
 
 #include <objbase.h>
 
 #include <stdexcept>
 
-#include "module/transport/ansi.h"
+#include "core/ansi.h"
+#include "core/unique_handle.h"
 #include "tests/support/testsupport.h"
 
 namespace qv::test {
@@ -56,17 +57,18 @@ GUID ToGuid(const wchar_t* text) {
 
 DWORD RunProcess(const std::wstring& command_line, std::string* output, const std::wstring& folder) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
+  qv::KernelHandle read_end, write_end;
   if (output) {
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    if (!CreatePipe(read_end.Receive(), write_end.Receive(), &inherit, 0))
+      throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   }
   STARTUPINFOW si{};
   si.cb = sizeof si;
   if (output) {
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = write_end;
-    si.hStdError = write_end;
+    si.hStdOutput = write_end.get();
+    si.hStdError = write_end.get();
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   }
   PROCESS_INFORMATION pi{};
@@ -74,18 +76,18 @@ DWORD RunProcess(const std::wstring& command_line, std::string* output, const st
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &si, &pi))
     throw std::runtime_error("CreateProcess failed");
+  qv::KernelHandle process(pi.hProcess), thread(pi.hThread);
   if (output) {
-    CloseHandle(write_end);
+    // Our copy of the write end goes first, so that the read sees the end
+    // of the output when the child exits.
+    write_end.reset();
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got > 0) output->append(buf, got);
-    CloseHandle(read_end);
+    while (ReadFile(read_end.get(), buf, sizeof buf, &got, nullptr) && got > 0) output->append(buf, got);
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process.get(), &code);
   return code;
 }
 
@@ -96,15 +98,15 @@ DWORD Regsvr32(const ExpectedBuild& build, bool unregister) {
 namespace {
 
 void Walk(HKEY root, const std::wstring& path, std::map<std::wstring, std::wstring>& out) {
-  HKEY key;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  qv::RegKey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
   out[path] = L"(key)";
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD name_len = 256, type = 0, size = 0;
     BYTE data[2048];
     size = sizeof data;
-    if (RegEnumValueW(key, i, name, &name_len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    if (RegEnumValueW(key.get(), i, name, &name_len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
     std::wstring value;
     if (type == REG_SZ || type == REG_EXPAND_SZ)
       value.assign(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t));
@@ -117,10 +119,10 @@ void Walk(HKEY root, const std::wstring& path, std::map<std::wstring, std::wstri
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD name_len = 256;
-    if (RegEnumKeyExW(key, i, name, &name_len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExW(key.get(), i, name, &name_len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     subkeys.emplace_back(name, name_len);
   }
-  RegCloseKey(key);
+  key.reset();
   for (const auto& s : subkeys) Walk(root, path + L"\\" + s, out);
 }
 

@@ -1,6 +1,6 @@
-#include "module/regexp.h"
+#include "core/regexp.h"
 
-#include "module/error.h"
+#include "core/error.h"
 
 namespace qv {
 namespace {
@@ -24,16 +24,13 @@ Variant Call(IDispatch* object, const wchar_t* name, WORD flags, std::vector<VAR
     params.cNamedArgs = 1;
   }
   Variant result;
-  EXCEPINFO info{};
+  ExcepInfo info;
   HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                              (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.Receive(), &info, nullptr);
+                              (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.Receive(), info.get(), nullptr);
   if (FAILED(hr)) {
     std::wstring what = std::wstring(L"RegExp.") + name;
-    if (info.bstrDescription) what += L": " + ToWString(info.bstrDescription);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
-    throw Error(hr == DISP_E_EXCEPTION && info.scode ? info.scode : hr, what);
+    if (info->bstrDescription) what += L": " + ToWString(info->bstrDescription);
+    throw Error(hr == DISP_E_EXCEPTION && info->scode ? info->scode : hr, what);
   }
   return result;
 }

@@ -1,4 +1,4 @@
-#include "module/ole.h"
+#include "core/ole.h"
 
 namespace qv {
 

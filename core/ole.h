@@ -181,6 +181,30 @@ class SafeArray {
   SAFEARRAY* a_ = nullptr;
 };
 
+// The exception record of one IDispatch::Invoke: its three strings are
+// freed with it, whoever filled them.
+class ExcepInfo {
+ public:
+  ExcepInfo() = default;
+  ~ExcepInfo() { Clear(); }
+  ExcepInfo(const ExcepInfo&) = delete;
+  ExcepInfo& operator=(const ExcepInfo&) = delete;
+
+  EXCEPINFO* get() { return &e_; }
+  const EXCEPINFO& operator*() const { return e_; }
+  const EXCEPINFO* operator->() const { return &e_; }
+  // Frees the strings and zeroes the record, for the next call.
+  void Clear() {
+    SysFreeString(e_.bstrSource);
+    SysFreeString(e_.bstrDescription);
+    SysFreeString(e_.bstrHelpFile);
+    e_ = EXCEPINFO{};
+  }
+
+ private:
+  EXCEPINFO e_{};
+};
+
 // A one-dimensional SAFEARRAY of BSTR holding `items`, counted from
 // `lower_bound`. Throws std::bad_alloc when the array cannot be made.
 SafeArray MakeBstrArray(const std::vector<std::wstring>& items, LONG lower_bound);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ole.h"
+#include "core/ole.h"
 
 namespace qv {
 
