@@ -36,3 +36,18 @@ function(qv_add_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
 endfunction()
+
+# qv_ship(TARGET): a deliverable. A Release build ships it stripped; its
+# debug information (the symbol table and the static runtime's DWARF) moves
+# into TARGET_FILE.debug beside it, which the stripped file names in its
+# .gnu_debuglink section, so a debugger given both finds it again.
+function(qv_ship target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  set(file $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+    VERBATIM)
+endfunction()
