@@ -9,10 +9,12 @@ namespace qv {
 
 std::string ToAnsi(const std::wstring& text) {
   if (text.empty()) return {};
-  if (text.size() > INT_MAX / 2) throw std::bad_alloc();
+  if (text.size() > INT_MAX) throw std::bad_alloc();
   int n = static_cast<int>(text.size());
-  std::string out(static_cast<size_t>(n) * 2, '\0');
-  int got = WideCharToMultiByte(CP_ACP, 0, text.data(), n, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  // Sized by the code page itself: UTF-8 takes up to three bytes a unit.
+  int size = WideCharToMultiByte(CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  int got = size > 0 ? WideCharToMultiByte(CP_ACP, 0, text.data(), n, out.data(), size, nullptr, nullptr) : 0;
   out.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/error.h"
@@ -28,12 +29,10 @@ std::wstring ReadFirstLine(const std::wstring& name) {
   for (;;) {
     if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return std::wstring();
     if (got == 0) break;
-    line.append(chunk, got);
-    size_t end = line.find_first_of("\r\n");
-    if (end != std::string::npos) {
-      line.resize(end);
-      break;
-    }
+    // Only the new chunk is searched: the line before it holds no line end.
+    const char* end = std::find_if(chunk, chunk + got, [](char c) { return c == '\r' || c == '\n'; });
+    line.append(chunk, static_cast<size_t>(end - chunk));
+    if (end != chunk + got) break;
   }
   return FromAnsi(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
@@ -92,7 +91,13 @@ std::wstring CSettings::Get_(int16_t idx) const {
 // Writes the line without a line end, byte for byte as the setup tool
 // writes it, so a file reads the same whoever wrote it last.
 void CSettings::Save() {
-  const std::string bytes = ToAnsi(L";" + Values[1] + L";" + Values[2]);
+  const std::wstring text = L";" + Values[1] + L";" + Values[2];
+  const std::string bytes = ToAnsi(text);
+  // A field the ANSI code page cannot hold would come back as another text:
+  // the file keeps what it holds, and the fields in memory stand.
+  if (FromAnsi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != text)
+    throw Error(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+                L"the option line cannot be written in the ANSI code page");
   FileHandle file(
       CreateFileW(OptionFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)

@@ -19,7 +19,9 @@ class CSettings {
   // file when needed. Afterwards Values holds exactly three fields.
   void InitInstance(const std::wstring& module_name);
   // Stores field 1 or 2 and rewrites the file; other indices do nothing.
-  // Throws qv::Error when the file cannot be written.
+  // Throws qv::Error when the file cannot be written, or when the line
+  // cannot be written in the ANSI code page without loss (the file is then
+  // left as it was).
   void Set_(int16_t idx, const std::wstring& Value);
   // Field 1 (LocalCode) or 2 (AreaName); "" for every other index.
   std::wstring Get_(int16_t idx) const;

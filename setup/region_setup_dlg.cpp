@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "area_lists.h"
+#include "slot_builds.h"
 #include "setup/token_splitter.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ namespace {
 // What belongs to one slot: its combo box and the file names, messages and
 // registration parameters of its two modules, each a whole literal built
 // from the slot's settings keys ("morvek_radio2" ...) and class names
-// ("qv_morvek_radio2" ...).
+// ("qv_morvek_radio2" ...) in the build table.
 struct SlotFiles {
   int combo;
   const char* morvek_option;
@@ -29,20 +30,20 @@ struct SlotFiles {
   const char* quilby_register;
 };
 
-#define QV_SLOT(combo, n)                                                                      \
-  {                                                                                            \
-    combo, "option_morvek_radio" n ".ini", "option_quilby_radio" n ".ini",                     \
-        "morvek_radio" n "オプションファイルの作成に失敗しました",                             \
-        "quilby_radio" n "オプションファイルの作成に失敗しました", "qv_morvek_radio" n ".dll", \
-        "qv_quilby_radio" n ".dll", "qv_morvek_radio" n ".dll_", "qv_quilby_radio" n ".dll_",  \
-        "/s qv_morvek_radio" n ".dll", "/s qv_quilby_radio" n ".dll"                           \
-  }
+#define QV_SLOT(slot, morvek_class, morvek_key, quilby_class, quilby_key) \
+  {IDC_AREA##slot,                                                        \
+   "option_" morvek_key ".ini",                                           \
+   "option_" quilby_key ".ini",                                           \
+   morvek_key "オプションファイルの作成に失敗しました",                   \
+   quilby_key "オプションファイルの作成に失敗しました",                   \
+   morvek_class ".dll",                                                   \
+   quilby_class ".dll",                                                   \
+   morvek_class ".dll_",                                                  \
+   quilby_class ".dll_",                                                  \
+   "/s " morvek_class ".dll",                                             \
+   "/s " quilby_class ".dll"},
 
-const SlotFiles kSlots[] = {
-    QV_SLOT(IDC_AREA1, ""),
-    QV_SLOT(IDC_AREA2, "2"),
-    QV_SLOT(IDC_AREA3, "3"),
-};
+const SlotFiles kSlots[] = {QV_SLOT_BUILDS(QV_SLOT)};
 
 #undef QV_SLOT
 

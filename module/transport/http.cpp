@@ -9,6 +9,7 @@
 #include "core/ansi.h"
 #include "core/unique_handle.h"
 #include "module/transport/body_buffer.h"
+#include "module/transport/bounded_call.h"
 #include "module/transport/nkf.h"
 #include "module/transport/utf8.h"
 
@@ -110,8 +111,82 @@ std::vector<uint8_t> ReadOrdinaryFile(const std::wstring& path) {
   return bytes;
 }
 
-constexpr DWORD kGetFlags =
-    INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_PRAGMA_NOCACHE;
+// Redirects are followed here, not by WinInet: Wine's WinInet follows them
+// without end (a page that redirects to itself held a request for good).
+// Ten hops, as many HTTP clients allow; one more fails the request like one
+// that got no page.
+constexpr int kMaxRedirects = 10;
+
+struct Timeouts {
+  int32_t connect, receive, send;
+};
+
+// The host's connect, receive and send time-outs, in this order; the
+// results are not tested. Wine takes the receive and send time-outs from a
+// request's own handle only, and only before the request is sent, not from
+// the session's: set on the request as well, every read and send waits at
+// most that long for the next bytes, and a server that keeps sending is
+// never cut off.
+void ApplyTimeouts(HINTERNET handle, const Timeouts& t) {
+  const std::pair<DWORD, int32_t> timeouts[] = {{INTERNET_OPTION_CONNECT_TIMEOUT, t.connect},
+                                                {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, t.receive},
+                                                {INTERNET_OPTION_CONTROL_SEND_TIMEOUT, t.send}};
+  for (auto [option, value] : timeouts) {
+    DWORD v = static_cast<DWORD>(value);
+    InternetSetOptionA(handle, option, &v, sizeof v);
+  }
+}
+
+// InternetOpenUrlA makes its request handle and sends the request in one
+// call: the handle gets its time-outs here, as WinInet reports it made, with
+// the time-outs as the call's context.
+void CALLBACK OnUrlStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+  if (status != INTERNET_STATUS_HANDLE_CREATED || !context || !info) return;
+  auto made = reinterpret_cast<HINTERNET>(static_cast<const INTERNET_ASYNC_RESULT*>(info)->dwResult);
+  ApplyTimeouts(made, *reinterpret_cast<const Timeouts*>(context));
+}
+
+constexpr DWORD kGetFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_HYPERLINK |
+                            INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr DWORD kPostFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+
+// Where a redirect answer points, as an absolute URL; "" for any other
+// answer, a redirect without a Location among them, which is then the page.
+struct Redirect {
+  std::string url;
+  DWORD status = 0;
+};
+
+Redirect RedirectOf(HINTERNET request) {
+  DWORD status = 0, size = sizeof status;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return {};
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+  std::string location(1024, '\0');
+  for (;;) {
+    size = static_cast<DWORD>(location.size());
+    DWORD index = 0;
+    if (HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location.data(), &size, &index)) break;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= location.size()) return {};
+    location.resize(size);
+  }
+  location.resize(size);
+  // A relative Location counts from the URL the answer came from.
+  char base[2048];
+  DWORD base_size = sizeof base;
+  if (!InternetQueryOptionA(request, INTERNET_OPTION_URL, base, &base_size)) return {};
+  std::string target(2048, '\0');
+  for (;;) {
+    DWORD target_size = static_cast<DWORD>(target.size());
+    if (InternetCombineUrlA(std::string(base, std::min<DWORD>(base_size, sizeof base)).c_str(), location.c_str(),
+                            target.data(), &target_size, ICU_NO_ENCODE)) {
+      target.resize(target_size);
+      break;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || target_size <= target.size()) return {};
+    target.resize(target_size);
+  }
+  return {target, status};
+}
 
 }  // namespace
 
@@ -157,15 +232,35 @@ bool CHttp::OpenSession() {
   }
   if (!h) return false;
   SessionHandle.reset(h);
-  const std::pair<DWORD, int32_t> timeouts[] = {{INTERNET_OPTION_CONNECT_TIMEOUT, ConnectTimeout},
-                                                {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, ReceiveTimeout},
-                                                {INTERNET_OPTION_CONTROL_SEND_TIMEOUT, SendTimeout}};
-  for (auto [option, value] : timeouts) {
-    DWORD v = static_cast<DWORD>(value);
-    InternetSetOptionA(h, option, &v, sizeof v);
-  }
+  SetTimeouts(h);
   Downloading = true;
   return true;
+}
+
+// The longest one connecting call may take: a connect, a send and the
+// wait for the answer. A time-out of 0 or less sets no bound.
+DWORD CHttp::CallTimeout() const {
+  if (ConnectTimeout <= 0 || ReceiveTimeout <= 0 || SendTimeout <= 0) return INFINITE;
+  int64_t sum = int64_t{ConnectTimeout} + ReceiveTimeout + SendTimeout;
+  return static_cast<DWORD>(std::min<int64_t>(sum, INFINITE - 1));
+}
+
+void CHttp::SetTimeouts(HINTERNET handle) const {
+  ApplyTimeouts(handle, {ConnectTimeout, ReceiveTimeout, SendTimeout});
+}
+
+// HttpSendRequestA within the call's deadline; out of time, the request,
+// its connection and the session go to the call's thread, which closes
+// them when the send returns.
+bool CHttp::SendBounded(InternetHandle& request, InternetHandle& connection, const std::string& body) {
+  HINTERNET h = request.get();
+  InternetHandle none;
+  return RunBounded(
+      [h, body](InternetHandle&) {
+        return HttpSendRequestA(h, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),
+                                static_cast<DWORD>(body.size())) != FALSE;
+      },
+      CallTimeout(), {&request, &connection, &SessionHandle}, none);
 }
 
 void CHttp::CloseSession() {
@@ -211,9 +306,29 @@ std::vector<uint8_t> CHttp::Get_Binary(const std::wstring& url) {
   if (Downloading) return {};
   RequestScope scope(*this);
   if (!OpenSession()) return {};
-  std::string ansi_url = ToAnsi(url);
-  RequestHandle.reset(InternetOpenUrlA(SessionHandle.get(), ansi_url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
-  if (!RequestHandle) return {};
+  std::string hop = ToAnsi(url);
+  InternetSetStatusCallbackA(SessionHandle.get(), OnUrlStatus);
+  for (int redirects = 0;; ++redirects) {
+    HINTERNET session = SessionHandle.get();
+    Timeouts timeouts{ConnectTimeout, ReceiveTimeout, SendTimeout};
+    bool opened = RunBounded(
+        [session, hop, timeouts](InternetHandle& made) {
+          made.reset(InternetOpenUrlA(session, hop.c_str(), nullptr, 0,
+                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                      reinterpret_cast<DWORD_PTR>(&timeouts)));
+          // The context lives with this call only: nothing reports to it
+          // afterwards.
+          if (made) InternetSetStatusCallbackA(made.get(), nullptr);
+          return static_cast<bool>(made);
+        },
+        CallTimeout(), {&SessionHandle}, RequestHandle);
+    if (!opened) return {};
+    Redirect next = RedirectOf(RequestHandle.get());
+    if (next.url.empty()) break;
+    RequestHandle.reset();
+    if (redirects == kMaxRedirects) return {};
+    hop = next.url;
+  }
   ContentLength = QueryContentLength(RequestHandle.get());
   return ReadBody(RequestHandle, ReadStyle::kGet);
 }
@@ -231,6 +346,7 @@ std::wstring CHttp::Get_(const std::wstring& url, std::wstring& nkf_option) {
 std::vector<uint8_t> CHttp::Get_Binary2(const std::wstring& url, const std::wstring& referer,
                                         std::wstring& location_url) {
   UrlParts u = SplitUrl(url);
+  const std::wstring fragment = u.fragment;  // the first URL's, whatever a redirect says
   if (u.scheme == L"file") return ReadOrdinaryFile(u.host + u.object + u.fragment);
   // Refused without a request: an HTTP request to an FTP port, or to a port
   // the URL does not name (a number above 65535 would wrap around).
@@ -242,24 +358,38 @@ std::vector<uint8_t> CHttp::Get_Binary2(const std::wstring& url, const std::wstr
   try {
     RequestScope scope(*this);
     if (!OpenSession()) return {};
-    std::string host = ToAnsi(u.host);
-    ConnectHandle.reset(
-        InternetConnectA(SessionHandle.get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!ConnectHandle) return {};
-    // An empty object asks for the site's root; an empty referrer sends no
-    // Referer header rather than an empty one.
-    std::string object = u.object.empty() ? "/" : ToAnsi(u.object);
     std::string ref = ToAnsi(referer);
-    RequestHandle.reset(HttpOpenRequestA(ConnectHandle.get(), "GET", object.c_str(), "HTTP/1.0",
-                                         ref.empty() ? nullptr : ref.c_str(), nullptr, flags, 0));
-    if (!RequestHandle) return {};
-    if (!HttpSendRequestA(RequestHandle.get(), nullptr, 0, nullptr, 0)) return {};
+    for (int redirects = 0;; ++redirects) {
+      std::string host = ToAnsi(u.host);
+      ConnectHandle.reset(
+          InternetConnectA(SessionHandle.get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+      if (!ConnectHandle) return {};
+      // An empty object asks for the site's root; an empty referrer sends no
+      // Referer header rather than an empty one.
+      std::string object = u.object.empty() ? "/" : ToAnsi(u.object);
+      RequestHandle.reset(HttpOpenRequestA(ConnectHandle.get(), "GET", object.c_str(), "HTTP/1.0",
+                                           ref.empty() ? nullptr : ref.c_str(), nullptr, flags, 0));
+      if (!RequestHandle) return {};
+      SetTimeouts(RequestHandle.get());
+      if (!SendBounded(RequestHandle, ConnectHandle, std::string())) return {};
+      Redirect next = RedirectOf(RequestHandle.get());
+      if (next.url.empty()) break;
+      if (redirects == kMaxRedirects) return {};
+      // Only to another HTTP address, with a port that needs no wrapping.
+      u = SplitUrl(FromAnsi(reinterpret_cast<const uint8_t*>(next.url.data()), next.url.size()));
+      secure = u.scheme == L"https" || u.scheme == L"shttp";
+      if ((u.scheme != L"http" && !secure) || u.port > 65535) return {};
+      port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
+      flags = kGetFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+      RequestHandle.reset();
+      ConnectHandle.reset();
+    }
     try {
       ContentLength = QueryContentLength(RequestHandle.get());
     } catch (const Error&) {
       ContentLength = 0;  // a length that is no number counts as none here
     }
-    location_url = QueryFinalUrl(RequestHandle.get()) + u.fragment;
+    location_url = QueryFinalUrl(RequestHandle.get()) + fragment;
     return ReadBody(RequestHandle, ReadStyle::kGetWithReferer);
   } catch (const std::bad_alloc&) {
     // A body buffer that cannot be had fails the request like any other
@@ -286,20 +416,40 @@ std::wstring CHttp::Post(const std::wstring& host, const std::wstring& object, c
   RequestScope scope(*this);
   if (!OpenSession()) return L"";
   std::string ansi_host = ToAnsi(host);
-  InternetHandle connection(InternetConnectA(SessionHandle.get(), ansi_host.c_str(), INTERNET_DEFAULT_HTTP_PORT,
-                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return L"";
   std::string ansi_object = ToAnsi(object);
   std::string ref = ToAnsi(referer);
-  // Declared after the connection, so it is closed first on every path.
-  InternetHandle request(HttpOpenRequestA(connection.get(), "POST", ansi_object.c_str(), "HTTP/1.0",
-                                          ref.empty() ? nullptr : ref.c_str(), nullptr,
-                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT, 0));
-  if (!request) return L"";
   std::string body = ToAnsi(data);
-  if (!HttpSendRequestA(request.get(), nullptr, 0, body.empty() ? nullptr : body.data(),
-                        static_cast<DWORD>(body.size())))
-    return L"";
+  const char* verb = "POST";
+  INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+  DWORD flags = kPostFlags;
+  InternetHandle connection;
+  // Declared after the connection, so it is closed first on every path.
+  InternetHandle request;
+  for (int redirects = 0;; ++redirects) {
+    connection.reset(
+        InternetConnectA(SessionHandle.get(), ansi_host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection) return L"";
+    request.reset(HttpOpenRequestA(connection.get(), verb, ansi_object.c_str(), "HTTP/1.0",
+                                   ref.empty() ? nullptr : ref.c_str(), nullptr, flags, 0));
+    if (!request) return L"";
+    SetTimeouts(request.get());
+    if (!SendBounded(request, connection, body)) return L"";
+    Redirect next = RedirectOf(request.get());
+    if (next.url.empty()) break;
+    if (redirects == kMaxRedirects) return L"";
+    // 307 and 308 send the form again; the others fetch the new address,
+    // as browsers do.
+    if (next.status != 307 && next.status != 308) verb = "GET", body.clear();
+    UrlParts u = SplitUrl(FromAnsi(reinterpret_cast<const uint8_t*>(next.url.data()), next.url.size()));
+    bool secure = u.scheme == L"https" || u.scheme == L"shttp";
+    if ((u.scheme != L"http" && !secure) || u.port > 65535) return L"";
+    ansi_host = ToAnsi(u.host);
+    ansi_object = u.object.empty() ? "/" : ToAnsi(u.object);
+    port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
+    flags = kPostFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+    request.reset();
+    connection.reset();
+  }
   ContentLength = QueryContentLength(request.get());
   return FromAnsi(ReadBody(request, ReadStyle::kPost));
 }

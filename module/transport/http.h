@@ -59,6 +59,9 @@ class CHttp {
 
   bool OpenSession();
   void CloseSession();
+  DWORD CallTimeout() const;
+  void SetTimeouts(HINTERNET handle) const;
+  bool SendBounded(InternetHandle& request, InternetHandle& connection, const std::string& body);
   // Throws qv::Error when the declared length is no 32-bit number.
   int32_t QueryContentLength(HINTERNET request);
   // The read loop: chunks of at most 10240 bytes into a buffer of the

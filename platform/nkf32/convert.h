@@ -25,7 +25,7 @@
 // Output rules: half-width kana stay half-width; a character with no form in
 // the output encoding (JIS X 0212 from EUC-JP 8F xx xx or ESC $ ( D, a
 // Unicode character outside code page 932, an invalid byte) becomes the one
-// substitute character 〓 (Shift_JIS 81 A6). Line ends pass unchanged.
+// substitute character 〓 (Shift_JIS 81 AC). Line ends pass unchanged.
 #pragma once
 
 #include <cstddef>

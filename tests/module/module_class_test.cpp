@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,44 @@ TEST_F(ModuleClassTest, EverySharedObjectIsReleasedWithTheModule) {
     EXPECT_EQ(qv::LiveObjectCount(), 4);
   }
   EXPECT_EQ(qv::LiveObjectCount(), 0);
+}
+
+// A server that stalls or redirects without end costs each of the three
+// attempts no more than its time-outs, and only the three fetches. The
+// server holds each stalled connection far longer than the bound.
+TEST_F(ModuleClassTest, StalledServersHoldMakeNewsListOnlyForItsTimeOuts) {
+  constexpr int kTimeout = 500;
+  constexpr int kServerHolds = 30000;
+  const wchar_t kFirstPage[] = L"http://tv.scripted.example/page?area=008&category=1";
+  struct Case {
+    const char* what;
+    qv::test::Reply reply;
+    bool deaf;
+    size_t fetches;
+  } const cases[] = {
+      {"accepts, never answers", qv::test::Reply::Page("late").Stall(kServerHolds), false, 3},
+      {"headers, then silence", qv::test::Reply::Page("<html>").CloseAfter(0).Hold(kServerHolds), false, 3},
+      {"connect never completes", qv::test::Reply::Page("never"), true, 0},
+      {"redirects to itself forever", qv::test::Reply::Redirect("http://tv.scripted.example/page?area=008&category=1"),
+       false, 3 * 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_script = Script();
+    qv::test::TestServer server;
+    server.Route(kFirstPage, c.reply);
+    std::wstring proxy = c.deaf ? L"127.0.0.1:" + std::to_wstring(server.DeafPort(kServerHolds)) : server.Proxy();
+    qv::CModule module(kScriptedBuild);
+    ASSERT_TRUE(module.InitInstance(L"qv-test", proxy, kTimeout, kTimeout, kTimeout, false));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(module.Make_NewsList(1));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, 3 * 4 * 3 * kTimeout);  // several times connect + send + receive, for each attempt
+    EXPECT_EQ(g_script.next, 3u);
+    EXPECT_EQ(server.Requests(kFirstPage).size(), c.fetches);
+    EXPECT_EQ(module.Get_NewsNum(1), 0);
+    RecordProperty(c.what, std::to_string(ms));
+  }
 }
 
 // The real morvek parser behind the contract: a page that cannot be had

@@ -272,6 +272,30 @@ TEST_P(ModuleHostTest, VersionResourceAndExports) {
   FreeLibrary(dll);
 }
 
+BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
+  reinterpret_cast<std::vector<WORD>*>(param)->push_back(language);
+  return TRUE;
+}
+
+// The languages a resource is stored under in the file's resource
+// directory, as a resource editor or a version reader sees them.
+std::vector<WORD> ResourceLanguages(const std::wstring& path, LPCWSTR type, WORD name) {
+  std::vector<WORD> languages;
+  HMODULE file = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  EXPECT_NE(file, nullptr);
+  if (!file) return languages;
+  EnumResourceLanguagesW(file, type, MAKEINTRESOURCEW(name), AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
+  FreeLibrary(file);
+  return languages;
+}
+
+TEST_P(ModuleHostTest, ResourcesAreStoredUnderJapanese) {
+  const std::wstring path = qv::test::DllPath(build());
+  const std::vector<WORD> japanese{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)};
+  EXPECT_EQ(ResourceLanguages(path, RT_VERSION, 1), japanese);
+  EXPECT_EQ(ResourceLanguages(path, L"TYPELIB", 1), japanese);
+}
+
 TEST_P(ModuleHostTest, BeforeInitInstanceOnlyTheConstantsAnswer) {
   ComPtr<IListingsModule> module = Create(build());
   ASSERT_TRUE(module);

@@ -55,6 +55,16 @@ const Case kCases[] = {
     {"a file locked against writing keeps its line", kMorvekDefault, L";025", L"025", L"東京", std::nullopt,
      Access::kLocked},
     {"a locked empty file: defaults in memory", kQuilbyDefault, L"", L"tokyo", L"東京", std::nullopt, Access::kLocked},
+    // The line is read in chunks: line ends just before, at and after a
+    // chunk's end, and a line far longer than one.
+    {"CR at byte 511", kMorvekDefault, std::wstring(502, L'x') + L";025;大阪\r\n;026", L"025", L"大阪", std::nullopt},
+    {"CR at byte 512", kMorvekDefault, std::wstring(503, L'x') + L";025;大阪\r\n;026", L"025", L"大阪", std::nullopt},
+    {"LF at byte 513", kMorvekDefault, std::wstring(504, L'x') + L";025;大阪\n;026", L"025", L"大阪", std::nullopt},
+    {"a first line of a megabyte", kMorvekDefault, std::wstring(1 << 20, L'x') + L";025;大阪\r\n;026", L"025", L"大阪",
+     std::nullopt},
+    // A field the ANSI code page cannot hold (Hangul in code page 932) is
+    // never written: the file keeps its line, the fields stand in memory.
+    {"a default the code page cannot hold is not written", L";008;서울", L";025", L"025", L"서울", std::nullopt},
 };
 
 class SettingsTest : public ::testing::TestWithParam<Case> {
@@ -98,6 +108,23 @@ TEST(SettingsFileTest, DefaultLineIsWrittenInTheAnsiCodePage) {
   quilby.InitInstance(L"quilby_radio3");
   EXPECT_EQ(qv::test::ReadFileBytes(dir.File(L"option_quilby_radio3.ini")),
             "\x3B\x74\x6F\x6B\x79\x6F\x3B\x93\x8C\x8B\x9E");
+}
+
+TEST(SettingsFileTest, NothingIsWrittenThatTheCodePageCannotHold) {
+  qv::test::TempDir dir;
+  qv::test::ScopedCurrentDir cd(dir.path());
+  const std::wstring file = dir.File(L"option_morvek_radio.ini");
+  // No file, and defaults that cannot be written: no file is made.
+  qv::CSettings hangul(L";008;서울");
+  hangul.InitInstance(L"morvek_radio");
+  EXPECT_EQ(hangul.Get_(2), L"서울");
+  EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  qv::CSettings settings(kMorvekDefault);
+  settings.InitInstance(L"morvek_radio");
+  EXPECT_THROW(settings.Set_(2, L"서울"), qv::Error);
+  EXPECT_EQ(settings.Get_(2), L"서울");
+  EXPECT_EQ(qv::test::ReadFileBytes(file), qv::test::ToAnsi(kMorvekDefault));
 }
 
 TEST(SettingsFileTest, AFolderInPlaceOfTheFileGivesTheDefaults) {

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ole.h"
+#include "core/unique_handle.h"
 #include "setup/resource.h"
-#include "tests/setup/area_names.h"
+#include "tests/setup/area_rows.h"
 #include "tests/support/testsupport.h"
 
 namespace qv {
@@ -142,15 +147,18 @@ class SetupProgram {
     std::wstring command_line = L"areaprep.exe";
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
     if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                        &process_))
+                        &pi)) {
       ADD_FAILURE() << "cannot start areaprep.exe: " << GetLastError();
+      return;
+    }
+    process_.reset(pi.hProcess);
+    thread_.reset(pi.hThread);
+    pid_ = pi.dwProcessId;
   }
   ~SetupProgram() {
-    if (!process_.hProcess) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.get(), 99);
   }
   SetupProgram(const SetupProgram&) = delete;
   SetupProgram& operator=(const SetupProgram&) = delete;
@@ -159,24 +167,25 @@ class SetupProgram {
   // shows up in time.
   HWND WaitForDialog(const wchar_t* caption = kCaption) const {
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += 50) {
-      WindowSearch search{process_.dwProcessId, caption, nullptr};
+      WindowSearch search{pid_, caption, nullptr};
       EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
       if (search.found) return search.found;
-      if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+      if (WaitForSingleObject(process_.get(), 50) == WAIT_OBJECT_0) return nullptr;
     }
     return nullptr;
   }
 
   // The exit status, or -1 while the program still runs after the wait.
   long WaitForExit(DWORD wait_ms = kExitWaitMs) const {
-    if (WaitForSingleObject(process_.hProcess, wait_ms) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(process_.get(), wait_ms) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return static_cast<long>(code);
   }
 
  private:
-  PROCESS_INFORMATION process_{};
+  qv::KernelHandle process_, thread_;
+  DWORD pid_ = 0;
 };
 
 std::vector<std::wstring> ComboItems(HWND combo) {
@@ -248,9 +257,8 @@ void Regsvr32(const std::wstring& arguments) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  WaitForSingleObject(pi.hProcess, 30000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  qv::KernelHandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.get(), 30000);
 }
 
 // The module of `class_name` in `folder` is registered and its ProgID
@@ -282,6 +290,118 @@ void ExpectNotRegisteredFrom(const ModuleFolder& folder, const std::wstring& cla
 }
 
 // ---------------------------------------------------------------------------
+// The dialog's picture
+
+struct DcDeleter {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
+struct GdiObjectDeleter {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
+
+// 24-bit rows, each padded to four bytes, bottom row first, as a BMP file
+// has them.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string rows;
+  size_t Stride() const { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+};
+
+// A copy of the window's own pixels, caption and frame included, taken from
+// its window DC rather than from the screen: the desktop and windows beside
+// it cannot come in. (Wine's PrintWindow draws only the client area's
+// background.)
+Picture PictureOf(HWND window) {
+  Picture picture;
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return picture;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = rect.right - rect.left;
+  info.bmiHeader.biHeight = rect.bottom - rect.top;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  UniqueDc memory(CreateCompatibleDC(nullptr));
+  UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!memory || !bitmap) return picture;
+  HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+  HDC own = GetWindowDC(window);
+  const bool copied =
+      own && BitBlt(memory.get(), 0, 0, info.bmiHeader.biWidth, info.bmiHeader.biHeight, own, 0, 0, SRCCOPY);
+  if (own) ReleaseDC(window, own);
+  GdiFlush();
+  SelectObject(memory.get(), old);
+  if (!copied) return picture;
+  picture.width = info.bmiHeader.biWidth;
+  picture.height = info.bmiHeader.biHeight;
+  picture.rows.assign(static_cast<const char*>(bits), picture.Stride() * static_cast<size_t>(picture.height));
+  return picture;
+}
+
+// The other visible windows that overlap `window`, by class and caption. A
+// part of the window that one covers has no pixels of its own to copy, and
+// Wine's Z order does not say which of two windows the X server shows on
+// top, so any overlap counts.
+struct CoverSearch {
+  HWND window;
+  RECT rect;
+  std::vector<std::string> covers;
+};
+
+BOOL CALLBACK FindCover(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<CoverSearch*>(param);
+  RECT rect, overlap;
+  if (hwnd != search->window && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &rect) &&
+      IntersectRect(&overlap, &rect, &search->rect)) {
+    wchar_t window_class[64] = {};
+    GetClassNameW(hwnd, window_class, 64);
+    search->covers.push_back(Ansi(window_class) + " \"" + Ansi(WindowText(hwnd)) + "\"");
+  }
+  return TRUE;
+}
+
+std::vector<std::string> WindowsOver(HWND window) {
+  CoverSearch search{window, {}, {}};
+  GetWindowRect(window, &search.rect);
+  EnumWindows(&FindCover, reinterpret_cast<LPARAM>(&search));
+  return search.covers;
+}
+
+// How many pixels have each colour (0xRRGGBB).
+std::map<uint32_t, int> ColourCounts(const Picture& picture) {
+  std::map<uint32_t, int> counts;
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(picture.rows.data()) + picture.Stride() * y;
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = row + 3 * x;
+      ++counts[static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]];
+    }
+  }
+  return counts;
+}
+
+std::string BmpFile(const Picture& picture) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = picture.width;
+  header.biHeight = picture.height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biSizeImage = static_cast<DWORD>(picture.rows.size());
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + header.biSizeImage;
+  std::string bmp(reinterpret_cast<const char*>(&file), sizeof file);
+  bmp.append(reinterpret_cast<const char*>(&header), sizeof header);
+  return bmp + picture.rows;
+}
+
+// ---------------------------------------------------------------------------
 // The tests
 
 TEST(SetupDialog, OpensWithNoAreaChosenAndOkDisabled) {
@@ -290,7 +410,7 @@ TEST(SetupDialog, OpensWithNoAreaChosenAndOkDisabled) {
   HWND dialog = program.WaitForDialog();
   ASSERT_NE(dialog, nullptr);
 
-  std::vector<std::wstring> areas = test::AreaNamesFromTable();
+  std::vector<std::wstring> areas = test::AreaNames();
   ASSERT_EQ(areas.size(), 47u);
   const wchar_t* no_area[3] = {L"視聴地域を選んでください", L"なし", L"なし"};
   for (int slot = 0; slot < 3; ++slot) {
@@ -534,39 +654,24 @@ TEST(SetupDialog, Screenshot) {
   Choose(dialog, 0, 8);
   Sleep(1000);  // painted
 
-  RECT rect;
-  ASSERT_TRUE(GetWindowRect(dialog, &rect));
-  int width = rect.right - rect.left;
-  int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom row first, as a BMP file has it
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bitmap, nullptr);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  EXPECT_TRUE(BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY));
-  GdiFlush();
-  DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-  DWORD image_size = row * static_cast<DWORD>(height);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-  file.bfSize = file.bfOffBits + image_size;
-  info.bmiHeader.biSizeImage = image_size;
-  std::string bmp(reinterpret_cast<const char*>(&file), sizeof file);
-  bmp.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  bmp.append(static_cast<const char*>(bits), image_size);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  test::WriteFileBytes(test::BuildPath(L"setup\\areaprep-dialog.bmp"), bmp);
+  // No other window over the dialog, before the copy or after it.
+  EXPECT_EQ(WindowsOver(dialog), std::vector<std::string>{});
+  const Picture picture = PictureOf(dialog);
+  EXPECT_EQ(WindowsOver(dialog), std::vector<std::string>{});
+  test::WriteFileBytes(test::BuildPath(L"setup\\areaprep-dialog.bmp"), BmpFile(picture));
+  // The dialog's size: its client area in its caption and frame.
+  RECT frame;
+  ASSERT_TRUE(GetClientRect(dialog, &frame));
+  ASSERT_TRUE(AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                                 static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE))));
+  EXPECT_EQ(picture.width, frame.right - frame.left);
+  EXPECT_EQ(picture.height, frame.bottom - frame.top);
+  // Not blank: the face colour leaves room for text, frame and controls.
+  const std::map<uint32_t, int> colours = ColourCounts(picture);
+  int commonest = 0;
+  for (const auto& entry : colours) commonest = std::max(commonest, entry.second);
+  EXPECT_GE(colours.size(), 3u);
+  EXPECT_LT(commonest, picture.width * picture.height * 95 / 100) << colours.size() << " colours";
 
   PressKey(GetDlgItem(dialog, IDC_AREA1), VK_ESCAPE);
   EXPECT_EQ(program.WaitForExit(), 0);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "setup/resource.h"
-#include "tests/setup/area_names.h"
+#include "tests/setup/area_rows.h"
 #include "tests/support/testsupport.h"
 
 namespace qv {
@@ -165,7 +165,7 @@ TEST_P(SetupResources, ComboBoxDataListsEveryAreaInEachSlot) {
   Reader r = Resource(MAKEINTRESOURCEW(kDlgInitType), IDD_REGIONSETUP_DIALOG, &size);
   EXPECT_EQ(size, 1918u);
 
-  std::vector<std::wstring> areas = test::AreaNamesFromTable();
+  std::vector<std::wstring> areas = test::AreaNames();
   ASSERT_EQ(areas.size(), 47u);
   EXPECT_EQ(areas.front(), L"北海道");
   EXPECT_EQ(areas[7], L"東京");

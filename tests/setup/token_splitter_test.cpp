@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "area_lists.h"
+#include "tests/setup/area_rows.h"
 
 namespace qv {
 namespace {
@@ -129,6 +131,22 @@ TEST(TokenSplitter, CutsATextLongerThanItsBuffer) {
   EXPECT_TRUE(edge.GuardsIntact());
 }
 
+// The setup program's comma lists against the areas written out in the test.
+TEST(AreaTable, CommaListsHoldEveryAreasIdsInRowOrder) {
+  ASSERT_EQ(kAreaCount, 47);
+  ASSERT_EQ(std::size(test::kAreaRows), 47u);
+  std::string codes;
+  std::string keys;
+  for (const test::AreaRow& row : test::kAreaRows) {
+    codes += (codes.empty() ? "" : ",") + std::string(row.morvek_code);
+    keys += (keys.empty() ? "" : ",") + std::string(row.quilby_key);
+  }
+  EXPECT_EQ(kMorvekAreaCodes, codes);
+  EXPECT_EQ(kQuilbyAreaKeys, keys);
+  EXPECT_EQ(std::strlen(kMorvekAreaCodes), 187u);
+  EXPECT_EQ(std::strlen(kQuilbyAreaKeys), 327u);
+}
+
 TEST(TokenSplitter, SplitsBothAreaListsIntoTheirAreas) {
   GuardedSplitter g(50, 1000);
   ASSERT_EQ(g.splitter.Split(kMorvekAreaCodes, ",", 0), 47);
@@ -136,16 +154,16 @@ TEST(TokenSplitter, SplitsBothAreaListsIntoTheirAreas) {
     char code[4];
     std::snprintf(code, sizeof code, "%03u", i + 1);
     EXPECT_STREQ(g.splitter.GetAt(i), code);
+    EXPECT_STREQ(g.splitter.GetAt(i), test::kAreaRows[i].morvek_code);
   }
   EXPECT_TRUE(g.GuardsIntact());
 
   ASSERT_EQ(g.splitter.Split(kQuilbyAreaKeys, ",", 0), 47);
+  for (uint32_t i = 0; i < 47; ++i) EXPECT_STREQ(g.splitter.GetAt(i), test::kAreaRows[i].quilby_key) << i + 1;
   EXPECT_STREQ(g.splitter.GetAt(0), "hokk");
   EXPECT_STREQ(g.splitter.GetAt(7), "tokyo");
   EXPECT_STREQ(g.splitter.GetAt(46), "nawa");
   EXPECT_TRUE(g.GuardsIntact());
-  EXPECT_EQ(std::strlen(kMorvekAreaCodes), 187u);
-  EXPECT_EQ(std::strlen(kQuilbyAreaKeys), 327u);
 }
 
 TEST(TokenSplitter, WritesNothingWithoutASuccessfulCreate) {

@@ -168,7 +168,12 @@ void TestServer::Route(const std::wstring& url, const Reply& reply) {
   if (reply.drip_bytes > 0)
     h.push_back("X-Drip: " + std::to_string(reply.drip_bytes) + "," + std::to_string(reply.drip_ms));
   if (reply.stall_ms > 0) h.push_back("X-Stall: " + std::to_string(reply.stall_ms));
+  if (reply.hold_ms > 0) h.push_back("X-Hold: " + std::to_string(reply.hold_ms));
   Call("POST", "/session/" + std::to_string(port_) + "/route", h, reply.body);
+}
+
+int TestServer::DeafPort(int hold_ms) const {
+  return std::stoi(Call("POST", "/session/" + std::to_string(port_) + "/deaf?ms=" + std::to_string(hold_ms)));
 }
 
 std::vector<SeenRequest> TestServer::Requests(const std::wstring& url_prefix) const {

@@ -39,6 +39,7 @@ struct Reply {
   bool abort = false;                // close with a reset instead of an orderly close
   int drip_bytes = 0, drip_ms = 0;   // send the body in pieces, pausing between them
   int stall_ms = 0;                  // wait this long, then close without answering
+  int hold_ms = 0;                   // keep the connection open and silent this long after sending
 
   static Reply Page(std::string body) {
     Reply r;
@@ -59,6 +60,8 @@ struct Reply {
   Reply& Abort() { return abort = true, *this; }
   Reply& Drip(int bytes, int ms) { return drip_bytes = bytes, drip_ms = ms, *this; }
   Reply& Stall(int ms) { return stall_ms = ms, *this; }
+  // With CloseAfter: the headers and that much of the body, then silence.
+  Reply& Hold(int ms) { return hold_ms = ms, *this; }
 };
 
 // One request as the server received it.
@@ -97,6 +100,9 @@ class TestServer {
   // empty), oldest first. The URL is compared without a default port, with
   // the host in lower case.
   std::vector<SeenRequest> Requests(const std::wstring& url_prefix = L"") const;
+  // A further port of 127.0.0.1 on which a connect neither completes nor is
+  // refused, for `hold_ms`; then it refuses.
+  int DeafPort(int hold_ms) const;
 
  private:
   int port_ = 0;

@@ -159,13 +159,15 @@ TEST_F(HttpTest, NonNumericContentLengthIsAnError) {
   }
 }
 
-TEST_F(HttpTest, HostileDeclaredLengthFailsCleanlyOrReturnsTheBody) {
+// The buffer is made at the declared length before any byte is read.
+TEST_F(HttpTest, HugeDeclaredLengthFailsOn32BitAndReturnsTheBodyOn64Bit) {
   server.Route(Url(L"/huge"), Reply::Page("tiny").DeclaredLength("2000000000"));
-  try {
+  if (sizeof(void*) == 4) {
+    // A 32-bit process (2 GB of address space) cannot have the buffer: the
+    // call fails as a whole.
+    EXPECT_THROW(http.Get_Binary(Url(L"/huge")), std::bad_alloc);
+  } else {
     EXPECT_EQ(Str(http.Get_Binary(Url(L"/huge"))), "tiny");
-  } catch (const std::bad_alloc&) {
-    // A 32-bit process cannot have the buffer: the call fails as a whole.
-    RecordProperty("hostile_length", "allocation failed");
   }
   ExpectIdle();
 }

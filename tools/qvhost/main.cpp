@@ -64,7 +64,8 @@ const Command kCommands[] = {
     {L"register", L"register DLL...     regsvr32 /s on each module file", qvhost::RegisterModule},
     {L"unregister", L"unregister DLL...   regsvr32 /u /s on each module file", qvhost::UnregisterModule},
     {L"module", L"module PROGID       source name, categories and options", qvhost::ShowModule},
-    {L"list", L"list PROGID CATEGORY [N]  Make_NewsList, the title lines, N items' texts", qvhost::ListCategory},
+    {L"list", L"list PROGID CATEGORY [ITEMS [TITLES]]  Make_NewsList, TITLES title lines, ITEMS items' texts",
+     qvhost::ListCategory},
 };
 
 int Usage() {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,12 @@ void Init(qv::IListingsModule* module, const Host& host) {
         L"InitInstance");
 }
 
+// One line: the bounds, then the quoted elements.
 std::wstring Join(const std::vector<std::wstring>& items, LONG lower_bound) {
-  std::wstring text;
-  for (size_t i = 0; i < items.size(); ++i)
-    text += L"  [" + std::to_wstring(lower_bound + static_cast<LONG>(i)) + L"] \"" + items[i] + L"\"\n";
-  return text;
+  std::wstring text = L"[" + std::to_wstring(lower_bound) + L".." +
+                      std::to_wstring(lower_bound + static_cast<LONG>(items.size()) - 1) + L"]";
+  for (const auto& item : items) text += L" \"" + item + L"\"";
+  return text + L"\n";
 }
 
 std::wstring OneLine(std::wstring text) {
@@ -118,20 +120,22 @@ int ShowModule(const Host& host) {
   LONG lower = 0;
   Check(module->Get_CategoryNames(list.Receive()), L"Get_CategoryNames");
   std::vector<std::wstring> items = qv::ReadBstrArray(list.get(), &lower);
-  Print(L"  Get_CategoryNames:\n" + Join(items, lower));
+  Print(L"  Get_CategoryNames " + Join(items, lower));
   Check(module->Get_Option(list.Receive()), L"Get_Option");
   items = qv::ReadBstrArray(list.get(), &lower);
-  Print(L"  Get_Option:\n" + Join(items, lower));
+  Print(L"  Get_Option " + Join(items, lower));
   Check(module->ExitInstance(), L"ExitInstance");
   return 0;
 }
 
-// list PROGID CATEGORY [N]: Make_NewsList, then the title lines, and the
-// start time and contents of the first N items (3 by default).
+// list PROGID CATEGORY [ITEMS [TITLES]]: Make_NewsList, then the first
+// TITLES title lines (a number, or "all", the default), and the start time
+// and contents of the first ITEMS items (3 by default).
 int ListCategory(const Host& host) {
-  if (host.args.size() < 2) return 2;
+  if (host.args.size() < 2 || host.args.size() > 4) return 2;
   SHORT category = static_cast<SHORT>(std::stoi(host.args[1]));
   LONG shown = host.args.size() > 2 ? std::stol(host.args[2]) : 3;
+  size_t titles = host.args.size() > 3 && host.args[3] != L"all" ? std::stoul(host.args[3]) : SIZE_MAX;
   ComPtr<qv::IListingsModule> module = Create(host.args[0]);
   Init(module.get(), host);
   Bstr text;
@@ -149,8 +153,9 @@ int ListCategory(const Host& host) {
   LONG lower = 0;
   std::vector<std::wstring> lines = qv::ReadBstrArray(list.get(), &lower);
   if (!list.get()) Print(L"  Get_NewsList: no array\n");
-  for (size_t i = 0; i < lines.size(); ++i)
+  for (size_t i = 0; i < lines.size() && i < titles; ++i)
     Print(L"  [" + std::to_wstring(lower + static_cast<LONG>(i)) + L"] " + lines[i] + L"\n");
+  if (lines.size() > titles) Print(L"  ... " + std::to_wstring(lines.size() - titles) + L" more title lines\n");
   for (LONG idx = 1; idx <= shown && idx <= static_cast<LONG>(lines.size()); ++idx) {
     Check(module->Get_Title(category, idx, text.Receive()), L"Get_Title");
     Print(L"  item " + std::to_wstring(idx) + L"\n    Get_Title: " + text.str() + L"\n");

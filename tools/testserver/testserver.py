@@ -34,7 +34,13 @@ sent as the Content-Length value; default: the body's length), X-Close-After
 (body bytes sent before the connection is closed), X-Abort ("1": close with a
 reset), X-Drip ("BYTES,MS": the body in pieces of BYTES every MS
 milliseconds), X-Stall (milliseconds to wait before answering at all; the
-connection is then closed without an answer).
+connection is then closed without an answer), X-Hold (milliseconds to keep
+the connection open, silent, after what was sent: headers then silence with
+X-Close-After 0, a short body then silence with a larger one).
+
+  POST /session/PORT/deaf?ms=N  -> body "PORT2": a port on which a connect
+                                   never completes (a listen queue kept
+                                   full, never accepted), closed after N ms
 
 A route URL "http://host[:port]/path?query" matches that URL however the
 request names it (absolute URI with or without the default port, or origin
@@ -150,6 +156,7 @@ class Route:
         drip = headers.get("x-drip", "")
         self.drip = tuple(int(x) for x in drip.split(",")) if drip else None
         self.stall_ms = int(headers.get("x-stall", "0"))
+        self.hold_ms = int(headers.get("x-hold", "0"))
 
 
 
@@ -205,8 +212,35 @@ def answer(sock, route, head_only):
             time.sleep(pause / 1000.0)
     else:
         sock.sendall(body)
+    if route.hold_ms:
+        time.sleep(min(route.hold_ms / 1000.0, MAX_STALL_SECONDS))
     if route.abort:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+
+
+def deaf_port(hold_ms):
+    """A listening port whose queue is full and never accepted: a connect to
+    it neither completes nor is refused. Closed after hold_ms, which ends
+    such connects with a refusal."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    port = listener.getsockname()[1]
+    fillers = []
+    for _ in range(2):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(("127.0.0.1", port))
+        fillers.append(s)
+    time.sleep(0.2)  # the first filler's handshake fills the queue
+
+    def close_later():
+        time.sleep(min(hold_ms / 1000.0, MAX_STALL_SECONDS))
+        for s in fillers + [listener]:
+            s.close()
+
+    threading.Thread(target=close_later, daemon=True).start()
+    return port
 
 
 class Headers(dict):
@@ -249,6 +283,9 @@ class Control:
                     with self.lock:
                         del self.sessions[s.port]
                     threading.Thread(target=s.close, daemon=True).start()
+                elif method == "POST" and path[2:] == ["deaf"]:
+                    query = urllib.parse.parse_qs(url.query)
+                    reply = str(deaf_port(int(query.get("ms", ["10000"])[0]))).encode()
                 elif method == "POST" and path[2:] == ["route"]:
                     key = normalise(headers["x-url"])
                     with s.lock:

@@ -24,4 +24,11 @@ export QV_TEST_ARCH QV_WINE QV_WINESERVER WINEARCH QV_BUILD_ROOT
 export WINEPREFIX=${WINEPREFIX:-$QV_BUILD_ROOT/wineprefix-$QV_TEST_ARCH}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No debugger: under ctest it would wait forever for a user. A crashing
+# process then ends at once with a failing status, its "Unhandled ..." line
+# on stderr.
+case ";$WINEDLLOVERRIDES;" in
+  *";winedbg.exe=d;"*) ;;
+  *) WINEDLLOVERRIDES+=";winedbg.exe=d" ;;
+esac
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY

@@ -1,0 +1,20 @@
+# Run by ctest once every test is defined, over qv_test_timeouts (name,
+# seconds, milliseconds per fuzz case). A fuzz harness's time-out grows with
+# QV_FUZZ_CASES (./run fuzz N); QV_TEST_TIMEOUT=N (./run test --timeout N)
+# then lowers every time-out to at most N seconds.
+set(qv_cases "$ENV{QV_FUZZ_CASES}")
+if(NOT qv_cases MATCHES "^[0-9]+$")
+  set(qv_cases 0)
+endif()
+set(qv_cap "$ENV{QV_TEST_TIMEOUT}")
+if(NOT qv_cap MATCHES "^[1-9][0-9]*$")
+  set(qv_cap "")
+endif()
+while(qv_test_timeouts)
+  list(POP_FRONT qv_test_timeouts qv_name qv_seconds qv_ms_per_case)
+  math(EXPR qv_seconds "${qv_seconds} + ${qv_cases} * ${qv_ms_per_case} / 1000")
+  if(qv_cap AND qv_seconds GREATER qv_cap)
+    set(qv_seconds ${qv_cap})
+  endif()
+  set_tests_properties(${qv_name} PROPERTIES TIMEOUT ${qv_seconds})
+endwhile()
