@@ -9,7 +9,8 @@
 #                         @MORVEK_TODAY@ and @MORVEK_TOMORROW@ stand for
 #                         the morvek site's broadcast days as yyyymmdd,
 #                         @QUILBY_TODAY@ and @QUILBY_TOMORROW@ the quilby
-#                         site's
+#                         site's; @MORVEK_ROOT@ and @QUILBY_ROOT@ the site
+#                         roots the modules were built with
 # tools/demo/options.txt  KEY OPTION-LINE, one a line: the option files
 #                         the demo writes before the host starts
 # tools/demo/commands.txt one qvhost command line a line, run in order;
@@ -46,8 +47,14 @@ morvek_today=$(date -d '-5 hours' +%Y%m%d)
 morvek_tomorrow=$(date -d '-5 hours +1 day' +%Y%m%d)
 quilby_today=$(date -d '-4 hours' +%Y%m%d)
 quilby_tomorrow=$(date -d '-4 hours +1 day' +%Y%m%d)
+# The site roots are build settings: the routes follow the build's.
+site_root() { sed -n "s|^$1:STRING=||p" "$build/CMakeCache.txt"; }
+morvek_root=$(site_root QV_MORVEK_SITE_ROOT)
+quilby_root=$(site_root QV_QUILBY_SITE_ROOT)
 while read -r url file; do
   case "$url" in ''|'#'*) continue ;; esac
+  url=${url//@MORVEK_ROOT@/$morvek_root}
+  url=${url//@QUILBY_ROOT@/$quilby_root}
   url=${url//@MORVEK_TODAY@/$morvek_today}
   url=${url//@MORVEK_TOMORROW@/$morvek_tomorrow}
   url=${url//@QUILBY_TODAY@/$quilby_today}
