@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "module/build_info.h"
 #include "core/error.h"
+#include "module/build_info.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 #include "module/module_class.h"
 
 #include "core/error.h"
-#include "module/live_objects.h"
 #include "core/regexp.h"
 #include "core/split.h"
+#include "module/live_objects.h"
 #include "module/transport/http.h"
 
 namespace qv {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/ansi.h"
 #include "core/error.h"
 #include "core/split.h"
 #include "core/unique_handle.h"
-#include "core/ansi.h"
 
 namespace qv {
 namespace {

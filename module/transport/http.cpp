@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "core/ansi.h"
 #include "core/error.h"
 #include "core/regexp.h"
-#include "core/ansi.h"
 #include "core/unique_handle.h"
 #include "module/transport/body_buffer.h"
 #include "module/transport/bounded_call.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "core/error.h"
 #include "core/ansi.h"
+#include "core/error.h"
 
 namespace qv::modNkf32 {
 namespace {

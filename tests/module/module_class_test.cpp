@@ -15,8 +15,8 @@
 
 #include "core/calendar.h"
 #include "core/error.h"
-#include "module/live_objects.h"
 #include "core/regexp.h"
+#include "module/live_objects.h"
 #include "module/transport/http.h"
 #include "parsers/morvek/morvek_analizer.h"
 #include "tests/support/module_support.h"

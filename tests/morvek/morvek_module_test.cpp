@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "module/com_interface.h"
 #include "core/ole.h"
-#include "tests/support/module_support.h"
+#include "module/com_interface.h"
 #include "tests/morvek/morvek_samples.h"
+#include "tests/support/module_support.h"
 #include "tests/support/testserver.h"
 #include "tests/support/testsupport.h"
 

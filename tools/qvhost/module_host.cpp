@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "module/com_interface.h"
 #include "core/error.h"
 #include "core/ole.h"
 #include "core/unique_handle.h"
+#include "module/com_interface.h"
 #include "tools/qvhost/host.h"
 
 namespace qvhost {
