@@ -7,11 +7,11 @@
 // therefore never see each other's pages or requests, even for one URL.
 //
 //   qv::test::TestServer server;
-//   server.Route(L"http://tv.morvek.example/tv.php?x=1", qv::test::Reply::File(L"tests/morvek/pages/a.html"));
+//   server.Route(L"http://listings.example/tv.php?x=1", qv::test::Reply::File(L"tests/morvek/pages/a.html"));
 //   http.InitInstance(L"agent", server.Proxy(), 5000, 5000, 5000);
-//   ... fetch http://tv.morvek.example/tv.php?x=1 ...
-//   auto seen = server.Requests(L"http://tv.morvek.example/");
-//   EXPECT_EQ(seen.at(0).line, "GET http://tv.morvek.example:80/tv.php?x=1 HTTP/1.1");
+//   ... fetch http://listings.example/tv.php?x=1 ...
+//   auto seen = server.Requests(L"http://listings.example/");
+//   EXPECT_EQ(seen.at(0).line, "GET http://listings.example:80/tv.php?x=1 HTTP/1.1");
 //
 // A session port is both a forward proxy (WinInet given Proxy() sends the
 // absolute URL, with the port) and an origin server (Url() names a path on
