@@ -13,6 +13,7 @@
 #include "core/calendar.h"
 #include "core/ole.h"
 #include "core/regexp.h"
+#include "parsers/common/listings.h"
 #include "parsers/quilby/quilby_analizer.h"
 #include "tests/quilby/quilby_pages.h"
 #include "tests/support/testsupport.h"
@@ -64,14 +65,15 @@ void ReadAll(const qv::RegMatches& m) {
 }
 
 void BarePasses(const PassInputs& in, qv::CRegExp& reg) {
+  // The page passes run piece by piece, as the parse runs them.
   reg.SetPattern(L"[\\n\\r]");
-  reg.Replace(in.page, L"");
+  qv::listings::ReplaceByPieces(reg, in.page);
   reg.SetPattern(L"(<img src='?[^>]+>|</?small>|</?b>|</?font[^>]*>|<br>)");
-  const std::wstring once = reg.Replace(in.cut, L"");
+  const std::wstring once = qv::listings::ReplaceByPieces(reg, in.cut);
   reg.SetPattern(
       L"( colspan='?[0-9]+'?| class=n| align='?[a-z]+'?| border='?[0-9]+'?| tar[ge]{2}t='?[a-z]+'?"
       L"| valign='?[a-z]+'?| bordercolor=''| cellpadding='?[0-9]+'?| cellspacing='?[0-9]+'?| width='?[0-9]+%'?)");
-  reg.Replace(once, L"");
+  qv::listings::ReplaceByPieces(reg, once);
   reg.SetPattern(L"<td[^>]*>([^<]*)<a href='?([^>']+)'?>([^<]+)</a></td>");
   ReadAll(reg.Execute(in.header));
   for (const auto& sub : in.sub_tables) {
