@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/ansi.h"
 #include "core/error.h"
@@ -109,6 +110,22 @@ std::vector<uint8_t> ReadOrdinaryFile(const std::wstring& path) {
     ok = ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
   if (!ok) bytes.clear();
   return bytes;
+}
+
+bool IsSecure(const UrlParts& u) { return u.scheme == L"https" || u.scheme == L"shttp"; }
+
+// The port a request to `u` connects to; the URL's own one when it names
+// one (at most 65535, which the callers have checked).
+INTERNET_PORT PortOf(const UrlParts& u) {
+  return static_cast<INTERNET_PORT>(u.port != 0 ? u.port : IsSecure(u) ? 443 : 80);
+}
+
+// The parts of a redirect's target; nothing when it is no HTTP address or
+// names a port that would wrap around, which fails the request.
+std::optional<UrlParts> RedirectTarget(const std::string& url) {
+  UrlParts u = SplitUrl(FromAnsi(reinterpret_cast<const uint8_t*>(url.data()), url.size()));
+  if ((u.scheme != L"http" && !IsSecure(u)) || u.port > 65535) return std::nullopt;
+  return u;
 }
 
 // Redirects are followed here, not by WinInet: Wine's WinInet follows them
@@ -352,9 +369,8 @@ std::vector<uint8_t> CHttp::Get_Binary2(const std::wstring& url, const std::wstr
   // the URL does not name (a number above 65535 would wrap around).
   if (u.scheme == L"ftp" || u.port > 65535) return {};
   if (Downloading) return {};
-  bool secure = u.scheme == L"https" || u.scheme == L"shttp";
-  INTERNET_PORT port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
-  DWORD flags = kGetFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+  INTERNET_PORT port = PortOf(u);
+  DWORD flags = kGetFlags | (IsSecure(u) ? INTERNET_FLAG_SECURE : 0);
   try {
     RequestScope scope(*this);
     if (!OpenSession()) return {};
@@ -375,12 +391,11 @@ std::vector<uint8_t> CHttp::Get_Binary2(const std::wstring& url, const std::wstr
       Redirect next = RedirectOf(RequestHandle.get());
       if (next.url.empty()) break;
       if (redirects == kMaxRedirects) return {};
-      // Only to another HTTP address, with a port that needs no wrapping.
-      u = SplitUrl(FromAnsi(reinterpret_cast<const uint8_t*>(next.url.data()), next.url.size()));
-      secure = u.scheme == L"https" || u.scheme == L"shttp";
-      if ((u.scheme != L"http" && !secure) || u.port > 65535) return {};
-      port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
-      flags = kGetFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+      std::optional<UrlParts> target = RedirectTarget(next.url);
+      if (!target) return {};
+      u = std::move(*target);
+      port = PortOf(u);
+      flags = kGetFlags | (IsSecure(u) ? INTERNET_FLAG_SECURE : 0);
       RequestHandle.reset();
       ConnectHandle.reset();
     }
@@ -440,13 +455,12 @@ std::wstring CHttp::Post(const std::wstring& host, const std::wstring& object, c
     // 307 and 308 send the form again; the others fetch the new address,
     // as browsers do.
     if (next.status != 307 && next.status != 308) verb = "GET", body.clear();
-    UrlParts u = SplitUrl(FromAnsi(reinterpret_cast<const uint8_t*>(next.url.data()), next.url.size()));
-    bool secure = u.scheme == L"https" || u.scheme == L"shttp";
-    if ((u.scheme != L"http" && !secure) || u.port > 65535) return L"";
-    ansi_host = ToAnsi(u.host);
-    ansi_object = u.object.empty() ? "/" : ToAnsi(u.object);
-    port = static_cast<INTERNET_PORT>(u.port != 0 ? u.port : secure ? 443 : 80);
-    flags = kPostFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+    std::optional<UrlParts> target = RedirectTarget(next.url);
+    if (!target) return L"";
+    ansi_host = ToAnsi(target->host);
+    ansi_object = target->object.empty() ? "/" : ToAnsi(target->object);
+    port = PortOf(*target);
+    flags = kPostFlags | (IsSecure(*target) ? INTERNET_FLAG_SECURE : 0);
     request.reset();
     connection.reset();
   }
