@@ -14,6 +14,17 @@ function(qv_test_timeout name seconds)
   set_property(GLOBAL APPEND PROPERTY QV_TEST_TIMEOUTS ${name} ${seconds} ${T_MS_PER_FUZZ_CASE})
 endfunction()
 
+find_program(QV_PYTHON3 python3 REQUIRED)
+
+# qv_gtest_command(VAR TARGET [ARG...]): the command that runs a GoogleTest
+# program under Wine as a test. It passes only when the program exited 0
+# and wrote its end-of-run report (tests/support/run_to_end.py): a Wine
+# process that is stopped half-way, or whose wineserver goes away, exits 0.
+function(qv_gtest_command var target)
+  set(${var} ${QV_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/support/run_to_end.py ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:${target}> ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # qv_add_test(NAME SOURCES src... [LIBS lib...] [FIXTURES fixture...]
 #             [TIMEOUT seconds] [MS_PER_FUZZ_CASE ms])
 # One GoogleTest executable, run by ctest through Wine as one test. Tests find
@@ -25,7 +36,8 @@ function(qv_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT;MS_PER_FUZZ_CASE" "SOURCES;LIBS;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qv_warnings qv_testsupport GTest::gtest_main ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  qv_gtest_command(command ${name})
+  add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BUILD_DIR=${PROJECT_BINARY_DIR}")
   if(NOT T_TIMEOUT)

@@ -86,13 +86,21 @@ class CModuleObject final : public IListingsModule, public ISupportErrorInfo {
     *info = ComPtr<ITypeInfo>(types_.dispatch).Release();
     return S_OK;
   }
+  // The system's dispatch helpers read the caller's arrays without looking
+  // at them first, so a malformed call would fault inside them, in the
+  // host's process: the arrays a call names are checked here.
   STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (!ids) return E_POINTER;
+    if (count > 0 && !names) return E_INVALIDARG;
     return DispGetIDsOfNames(types_.vtable.get(), names, count, ids);
   }
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* arg_error) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (!params) return E_INVALIDARG;
+    if ((params->cArgs > 0 && !params->rgvarg) || (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+      return E_INVALIDARG;
     return types_.vtable->Invoke(static_cast<IListingsModule*>(this), id, flags, params, result, exception, arg_error);
   }
 

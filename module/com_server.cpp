@@ -41,12 +41,19 @@ class CClassFactory final : public IClassFactory {
       CheckHr(CreateModuleObject(build_, iid, object), L"the module object does not have the interface asked for");
     });
   }
+  // An unlock without a lock before it is refused: a count below zero
+  // would let the DLL unload while a later lock holds it.
   STDMETHODIMP LockServer(BOOL lock) override {
-    if (lock)
+    if (lock) {
       InterlockedIncrement(&g_server_locks);
-    else
-      InterlockedDecrement(&g_server_locks);
-    return S_OK;
+      return S_OK;
+    }
+    for (LONG held = InterlockedCompareExchange(&g_server_locks, 0, 0); held > 0;) {
+      LONG seen = InterlockedCompareExchange(&g_server_locks, held - 1, held);
+      if (seen == held) return S_OK;
+      held = seen;
+    }
+    return E_UNEXPECTED;
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -563,6 +564,63 @@ TEST_P(ModuleHostTest, IDispatchByNameAnswersAsTheVtable) {
   ASSERT_EQ(d.Call(L"ExitInstance", {}, nullptr), S_OK);
 }
 
+// Calls that break the IDispatch rules: each is refused with the HRESULT
+// that the rules give it, the host keeps running, and the object still
+// answers afterwards.
+TEST_P(ModuleHostTest, MalformedDispatchCallsAreRefused) {
+  ComPtr<IListingsModule> module = Create(build());
+  ASSERT_TRUE(module);
+  Dispatcher d{module.get()};
+  auto invoke = [&](const wchar_t* name, DISPPARAMS* params) {
+    qv::Variant r;
+    qv::ExcepInfo error;
+    UINT arg_error = 0;
+    return module->Invoke(d.Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, r.Receive(), error.get(),
+                          &arg_error);
+  };
+  DISPID named = DISPID_PROPERTYPUT;
+  VARIANT two[2];
+  VariantInit(&two[0]);
+  VariantInit(&two[1]);
+  DISPPARAMS no_args{nullptr, nullptr, 2, 0};
+  DISPPARAMS no_names{two, nullptr, 2, 1};
+  DISPPARAMS more_named_than_args{two, &named, 0, 1};
+  LPOLESTR null_name[] = {nullptr};
+  LPOLESTR one_name[] = {const_cast<LPOLESTR>(L"Get_Title")};
+  DISPID id = 0;
+  struct Row {
+    const char* what;
+    std::function<HRESULT()> call;
+    HRESULT expected;
+  };
+  const Row rows[] = {
+      {"Get_Title with two arguments and no argument array", [&] { return invoke(L"Get_Title", &no_args); },
+       E_INVALIDARG},
+      {"Get_Contents with two arguments and no argument array", [&] { return invoke(L"Get_Contents", &no_args); },
+       E_INVALIDARG},
+      {"Get_URL with two arguments and no argument array", [&] { return invoke(L"Get_URL", &no_args); }, E_INVALIDARG},
+      {"Get_Date with two arguments and no argument array", [&] { return invoke(L"Get_Date", &no_args); },
+       E_INVALIDARG},
+      {"InitInstance with two arguments and no argument array", [&] { return invoke(L"InitInstance", &no_args); },
+       E_INVALIDARG},
+      {"a named argument and no array of names", [&] { return invoke(L"Get_Title", &no_names); }, E_INVALIDARG},
+      {"more named arguments than arguments", [&] { return invoke(L"Get_Title", &more_named_than_args); },
+       E_INVALIDARG},
+      {"no parameter block", [&] { return invoke(L"Get_CategoryNum", nullptr); }, E_INVALIDARG},
+      {"names asked for with no array of names",
+       [&] { return module->GetIDsOfNames(IID_NULL, nullptr, 1, LOCALE_USER_DEFAULT, &id); }, E_INVALIDARG},
+      {"a null name", [&] { return module->GetIDsOfNames(IID_NULL, null_name, 1, LOCALE_USER_DEFAULT, &id); },
+       DISP_E_UNKNOWNNAME},
+      {"names asked for with nowhere to put the identifiers",
+       [&] { return module->GetIDsOfNames(IID_NULL, one_name, 1, LOCALE_USER_DEFAULT, nullptr); }, E_POINTER},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.call(), row.expected) << row.what;
+
+  qv::Variant r;
+  ASSERT_EQ(d.Call(L"Get_CategoryNum", {}, &r), S_OK);
+  EXPECT_EQ(r.get().iVal, count());
+}
+
 TEST_P(ModuleHostTest, ReleasingTheLastObjectLetsTheDllUnload) {
   ComPtr<IListingsModule> first = Create(build());
   ComPtr<IListingsModule> second = Create(build());
@@ -591,9 +649,17 @@ TEST_P(ModuleHostTest, ReleasingTheLastObjectLetsTheDllUnload) {
   ASSERT_EQ(CoGetClassObject(qv::test::ToGuid(build().clsid), CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                              factory.ReceiveVoid()),
             S_OK);
-  factory->LockServer(TRUE);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(can_unload(), S_FALSE);
-  factory->LockServer(FALSE);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(can_unload(), S_OK);
+  // An unlock with no lock before it is refused and leaves the count at
+  // zero, so the next lock still holds the DLL.
+  EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED);
+  EXPECT_EQ(can_unload(), S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(can_unload(), S_FALSE);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(can_unload(), S_OK);
 }
 

@@ -14,3 +14,4 @@ for mode in self child; do
     *) echo "$mode: no \"Unhandled\" line in the output"; exit 1 ;;
   esac
 done
+echo "crash_check: both crashes ended at once with a failing status"

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/ole.h"
@@ -247,6 +249,39 @@ TEST_F(Http2Test, PostSendsTheFormInTheAnsiCodePage) {
   EXPECT_EQ(seen[0].Header("Referer"), "http://form.example/");
   EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
   EXPECT_EQ(seen[1].body, "q=" + Hex("94 d4 91 67"));
+  ExpectIdle();
+}
+
+TEST_F(Http2Test, PostFollowsARedirectAsItsStatusSays) {
+  struct Row {
+    int status;
+    const char* verb;  // of the request to the new address
+    const char* body;
+  };
+  // 301, 302 and 303 fetch the new address, as browsers do; 307 and 308
+  // send the form there again.
+  const Row rows[] = {
+      {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "POST", "a=1&b=2"}, {308, "POST", "a=1&b=2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.status);
+    const std::string n = std::to_string(row.status);
+    const std::wstring post = L"/post" + std::to_wstring(row.status);
+    const std::wstring landing = L"http://form.example/landed" + std::to_wstring(row.status);
+    server.Route(L"http://form.example" + post, Reply::Redirect("http://form.example/landed" + n, row.status));
+    server.Route(landing, Reply::Page("landed"));
+    EXPECT_EQ(http.Post(L"form.example", post, L"", L"a=1&b=2"), L"landed");
+    auto posted = server.Requests(L"http://form.example" + post);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].body, "a=1&b=2");
+    auto landed = server.Requests(landing);
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0].line, std::string(row.verb) + " http://form.example:80/landed" + n + " HTTP/1.0");
+    EXPECT_EQ(landed[0].body, row.body);
+    if (*row.body) {
+      EXPECT_EQ(landed[0].Header("Content-Length"), std::to_string(std::strlen(row.body)));
+    }
+  }
   ExpectIdle();
 }
 

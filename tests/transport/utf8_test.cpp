@@ -25,6 +25,7 @@ TEST(IsUtf8, JudgesTheWindowByItsStructure) {
       {"plain ASCII has no sequence", "<html>abc</html>", 10240, false},
       {"one sequence is not enough", "caf" + Hex("c3 a9") + " au lait", 10240, false},
       {"two kanji", kanji, 10240, true},
+      {"BF ends the continuation range (タタ)", Hex("e3 82 bf e3 82 bf"), 10240, true},
       {"Shift_JIS fails at its first byte", Hex("93 fa 96 7b"), 10240, false},
       {"EUC-JP fails at its second byte", Hex("c6 fc cb dc"), 10240, false},
       {"a sequence cut by the window ends the scan", kanji + Hex("e6 97"), 8, true},
