@@ -588,21 +588,14 @@ TEST_P(ModuleHostTest, MalformedDispatchCallsAreRefused) {
   LPOLESTR null_name[] = {nullptr};
   LPOLESTR one_name[] = {const_cast<LPOLESTR>(L"Get_Title")};
   DISPID id = 0;
+  for (const wchar_t* name : {L"Get_Title", L"Get_Contents", L"Get_URL", L"Get_Date", L"InitInstance"})
+    EXPECT_EQ(invoke(name, &no_args), E_INVALIDARG) << qv::test::Narrow(name) << ": two arguments, no argument array";
   struct Row {
     const char* what;
     std::function<HRESULT()> call;
     HRESULT expected;
   };
   const Row rows[] = {
-      {"Get_Title with two arguments and no argument array", [&] { return invoke(L"Get_Title", &no_args); },
-       E_INVALIDARG},
-      {"Get_Contents with two arguments and no argument array", [&] { return invoke(L"Get_Contents", &no_args); },
-       E_INVALIDARG},
-      {"Get_URL with two arguments and no argument array", [&] { return invoke(L"Get_URL", &no_args); }, E_INVALIDARG},
-      {"Get_Date with two arguments and no argument array", [&] { return invoke(L"Get_Date", &no_args); },
-       E_INVALIDARG},
-      {"InitInstance with two arguments and no argument array", [&] { return invoke(L"InitInstance", &no_args); },
-       E_INVALIDARG},
       {"a named argument and no array of names", [&] { return invoke(L"Get_Title", &no_names); }, E_INVALIDARG},
       {"more named arguments than arguments", [&] { return invoke(L"Get_Title", &more_named_than_args); },
        E_INVALIDARG},
