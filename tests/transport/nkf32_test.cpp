@@ -81,6 +81,9 @@ const Case kToShiftJis[] = {
     {"ISO-2022-JP ESC ( I kana", "61 1b 28 49 36 40 36 45 1b 28 42 62", "61 b6 c0 b6 c5 62"},
     {"ISO-2022-JP line end inside kanji", "1b 24 42 48 56 0d 0a 41 48 1b 28 42", "94 d4 0d 0a 91 67"},
     {"ISO-2022-JP JIS X 0212", "1b 24 28 44 30 21 1b 28 42 61", "81 ac 61"},
+    {"ISO-2022-JP ESC ( H", "1b 24 42 48 56 1b 28 48 61", "94 d4 61"},
+    {"ISO-2022-JP ESC ( I up to the last kana, 5F", "1b 28 49 5f 1b 28 42", "df"},
+    {"ISO-2022-JP SO and SI", "1b 28 42 0e 36 40 0f 61", "b6 c0 61"},
     {"UTF-8 without BOM", "e4 bb 8a e6 97 a5 e3 81 ae e7 95 aa e7 b5 84 e8 a1 a8",
      "8d a1 93 fa 82 cc 94 d4 91 67 95 5c"},
     {"UTF-8 with BOM", "ef bb bf e7 95 aa e7 b5 84 41", "94 d4 91 67 41"},
@@ -90,6 +93,7 @@ const Case kToShiftJis[] = {
      "b6 c0 87 40 81 60 82 a0"},
     {"UTF-8 wave dash and minus sign take their JIS forms", "e3 80 9c e2 88 92 e2 80 96", "81 60 81 7c 81 61"},
     {"UTF-8 characters outside code page 932", "e3 81 82 c3 a9 f0 9f 98 80 e3 81 82", "82 a0 81 ac 81 ac 82 a0"},
+    {"UTF-8 overlong after E0: a substitute per byte", "ef bb bf 41 e0 9f bf 42", "41 81 ac 81 ac 81 ac 42"},
 };
 
 TEST(Nkf32, ConvertsEachEncodingToShiftJis) {
@@ -100,6 +104,7 @@ TEST(Nkf32, OptionLettersInEitherCase) {
   std::string euc = Hex("c8 d6 c1 c8 c9 bd");
   EXPECT_EQ(ToHex(Convert(euc, "S")), "94 d4 91 67 95 5c");
   EXPECT_EQ(ToHex(Convert(euc, "-s")), "94 d4 91 67 95 5c");
+  EXPECT_EQ(ToHex(Convert(Hex("94 d4 91 67 b6 61"), "E")), "c8 d6 c1 c8 8e b6 61");
 }
 
 TEST(Nkf32, WritesEucJpAndIso2022Jp) {
