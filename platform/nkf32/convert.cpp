@@ -129,6 +129,34 @@ const UnicodeTable& Table() {
   return table;
 }
 
+// Code page 932's double-byte codes, taken from the platform's own table
+// once per process: the character of each lead/trail pair, 0 for a pair that
+// names none (such as lead 85, 86, EB, EC or EF).
+class DoubleByteTable {
+ public:
+  DoubleByteTable() : chars_(0x8000, 0) {
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsSjisLead(static_cast<uint8_t>(lead)) || !IsSjisTrail(static_cast<uint8_t>(trail))) continue;
+        char b[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        wchar_t w[2] = {};
+        if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, b, 2, w, 2) == 1)
+          chars_[Index(lead, trail)] = static_cast<uint16_t>(w[0]);
+      }
+  }
+  bool Defined(uint8_t lead, uint8_t trail) const { return lead >= 0x80 && chars_[Index(lead, trail)] != 0; }
+
+ private:
+  static size_t Index(int lead, int trail) { return static_cast<size_t>((lead - 0x80) << 8 | trail); }
+
+  std::vector<uint16_t> chars_;  // by (lead - 0x80) << 8 | trail
+};
+
+const DoubleByteTable& DoubleBytes() {
+  static const DoubleByteTable table;
+  return table;
+}
+
 struct Tally {
   size_t errors = 0;
   size_t score = 0;
@@ -169,10 +197,15 @@ void DecodeSjis(const uint8_t* p, size_t n, Sink& out, Tally& t) {
       out.Byte(b);
       ++i;
     } else if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
-      int j1, j2;
-      SjisToJis(b, p[i + 1], j1, j2);
-      if (IsCommonJisRow(j1)) t.score += 2;
-      out.Pair(b, p[i + 1]);
+      if (DoubleBytes().Defined(b, p[i + 1])) {
+        int j1, j2;
+        SjisToJis(b, p[i + 1], j1, j2);
+        if (IsCommonJisRow(j1)) t.score += 2;
+        out.Pair(b, p[i + 1]);
+      } else {
+        ++t.errors;  // a pair that names no character: one substitute, as code page 932 decodes it
+        out.Substitute();
+      }
       i += 2;
     } else {
       ++t.errors;
@@ -192,8 +225,13 @@ void DecodeEuc(const uint8_t* p, size_t n, Sink& out, Tally& t) {
     } else if (IsEucByte(b) && i + 1 < n && IsEucByte(p[i + 1])) {
       uint8_t s[2];
       JisToSjis(b - 0x80, p[i + 1] - 0x80, s);
-      if (IsCommonJisRow(b - 0x80)) t.score += 2;
-      out.Pair(s[0], s[1]);
+      if (DoubleBytes().Defined(s[0], s[1])) {
+        if (IsCommonJisRow(b - 0x80)) t.score += 2;
+        out.Pair(s[0], s[1]);
+      } else {
+        ++t.errors;
+        out.Substitute();
+      }
       i += 2;
     } else if (b == 0x8E && i + 1 < n && IsHalfWidthKana(p[i + 1])) {
       t.score += 2;
@@ -250,7 +288,7 @@ void DecodeUtf8(const uint8_t* p, size_t n, Sink& out, Tally& t) {
       i = j;
       continue;
     }
-    if (IsCommonCodePoint(cp)) t.score += 2;
+    if (IsCommonCodePoint(cp) || Table()[cp] != 0) t.score += 2;
     out.Unicode(cp);
     i = j;
   }

@@ -94,10 +94,42 @@ const Case kToShiftJis[] = {
     {"UTF-8 wave dash and minus sign take their JIS forms", "e3 80 9c e2 88 92 e2 80 96", "81 60 81 7c 81 61"},
     {"UTF-8 characters outside code page 932", "e3 81 82 c3 a9 f0 9f 98 80 e3 81 82", "82 a0 81 ac 81 ac 82 a0"},
     {"UTF-8 overlong after E0: a substitute per byte", "ef bb bf 41 e0 9f bf 42", "41 81 ac 81 ac 81 ac 42"},
+    {"UTF-8 half-width kana only (ｦﾄﾌｨ)", "ef bd a6 ef be 84 ef be 8c ef bd a8", "a6 c4 cc a8"},
+    {"UTF-8 symbols that read as valid Shift_JIS kanji too (○○)", "e2 97 8b e2 97 8b", "81 9b 81 9b"},
+    {"UTF-8 Greek that reads as valid EUC-JP kanji too (αβγ)", "ce b1 ce b2 ce b3", "83 bf 83 c0 83 c1"},
+    {"Shift_JIS pair that names no character (lead EF)", "82 a0 ef 40 82 a0", "82 a0 81 ac 82 a0"},
+    {"EUC-JP pair that names no character (row 9)", "c8 d6 a9 a1 b0 fe", "94 d4 81 ac 88 fc"},
 };
 
 TEST(Nkf32, ConvertsEachEncodingToShiftJis) {
   for (const Case& c : kToShiftJis) EXPECT_EQ(ToHex(Convert(Hex(c.input))), c.shiftjis) << c.what;
+}
+
+// Generated rows: UTF-8 titles of half-width kana (U+FF61 + k, Shift_JIS
+// A1 + k) mixed with ASCII, 1 to 80 characters.
+TEST(Nkf32, ReadsUtf8HalfWidthKanaAsUtf8) {
+  const char ascii[] = "0123456789:AFM ";
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int text = 0; text < 300; ++text) {
+    std::string utf8, sjis;
+    for (uint32_t length = 1 + next(80); length > 0; --length) {
+      if (next(4) == 0) {
+        char c = ascii[next(sizeof ascii - 1)];
+        utf8 += c, sjis += c;
+        continue;
+      }
+      uint32_t k = next(0x3F), cp = 0xFF61 + k;
+      utf8 += static_cast<char>(0xE0 | cp >> 12);
+      utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+      sjis += static_cast<char>(0xA1 + k);
+    }
+    EXPECT_EQ(ToHex(Convert(utf8)), ToHex(sjis)) << ToHex(utf8);
+  }
 }
 
 TEST(Nkf32, OptionLettersInEitherCase) {
@@ -133,20 +165,19 @@ TEST(Nkf32, NeverWritesPastTheRoomTheOptionImplies) {
 }
 
 TEST(Nkf32, BadBytesNeitherCrashNorHang) {
-  const char* bad[] = {
-      "e3 81",                 // UTF-8 cut at the end
-      "82",                    // a lone Shift_JIS lead
-      "8f a1",                 // JIS X 0212 cut
-      "8e",                    // a lone kana prefix
-      "1b 24",                 // an escape cut
-      "1b 24 42 7f 80 ff",     // nonsense in kanji mode
-      "ed a0 80 c0 80 f5 80",  // surrogates and impossible UTF-8 leads
-      "fd fe ff 80 a0",        // bytes no encoding uses
+  const Case bad[] = {
+      {"UTF-8 cut at the end, a valid Shift_JIS kanji", "e3 81", "e3 81"},
+      {"a lone Shift_JIS lead, as bad in all three", "82", "81 ac"},
+      {"JIS X 0212 cut, a valid Shift_JIS kanji", "8f a1", "8f a1"},
+      {"a lone kana prefix", "8e", "81 ac"},
+      {"an escape cut: ASCII", "1b 24", "1b 24"},
+      {"nonsense in kanji mode", "1b 24 42 7f 80 ff", "7f 81 ac 81 ac"},
+      {"surrogates and impossible UTF-8 leads: Shift_JIS, with two bad bytes", "ed a0 80 c0 80 f5 80",
+       "ed a0 81 ac c0 81 ac f5 80"},
+      {"bytes no encoding uses: EUC-JP, with the fewest errors (FD FE is one pair)", "fd fe ff 80 a0",
+       "81 ac 81 ac 81 ac 81 ac"},
   };
-  for (const char* input : bad) {
-    std::string out = Convert(Hex(input));
-    EXPECT_FALSE(out.empty()) << input;  // substitutes, never silently nothing
-  }
+  for (const Case& c : bad) EXPECT_EQ(ToHex(Convert(Hex(c.input))), c.shiftjis) << c.what;
   uint32_t seed = 12345;
   std::string noise(65536, '\0');
   for (char& c : noise) {
