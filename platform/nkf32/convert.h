@@ -38,7 +38,13 @@
 // the output encoding (JIS X 0212 from EUC-JP 8F xx xx or ESC $ ( D, a
 // Unicode character outside code page 932, an invalid byte, a Shift_JIS or
 // EUC-JP pair that names no character) becomes the one substitute character 〓
-// (Shift_JIS 81 AC). Line ends pass unchanged.
+// (Shift_JIS 81 AC). EUC-JP and ISO-2022-JP have no rows beyond 94: a
+// Shift_JIS pair there is written as its twin, the lowest pair of rows 1 to
+// 94 that code page 932 decodes to the same character (the IBM rows
+// FA40..FC4B: ￢ FA54 as 81CA, ⅰ FA40 as the NEC-selected EEEF, 髙 FBFC as
+// EEE0), so that a character comes out the same whichever of its codes it
+// came in; a user-defined pair has no twin and becomes 〓. Line ends pass
+// unchanged.
 #pragma once
 
 #include <cstddef>
