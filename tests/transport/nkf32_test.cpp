@@ -145,11 +145,13 @@ TEST(Nkf32, WritesEucJpAndIso2022Jp) {
   EXPECT_EQ(ToHex(Convert(sjis, "j")), "1b 24 42 48 56 41 48 1b 28 49 36 1b 28 42 61");
   EXPECT_EQ(ToHex(Convert(Hex("94 d4"), "j")), "1b 24 42 48 56 1b 28 42");
   // The IBM rows (FA40..FC4B) as their twins in rows 1 to 94: 髙 FB FC as
-  // the NEC-selected EE E0, ⅰ FA 40 as EE EF, ￢ FA 54 as 81 CA.
+  // the NEC-selected EE E0, ⅰ FA 40 as EE EF, ￢ FA 54 as 81 CA. A
+  // user-defined pair (F0 40) has no twin.
   EXPECT_EQ(ToHex(Convert(Hex("82 a0 fb fc 82 a0"), "e")), "a4 a2 fc e2 a4 a2");
   EXPECT_EQ(ToHex(Convert(Hex("fa 40"), "e")), "fc f1");
   EXPECT_EQ(ToHex(Convert(Hex("fa 54"), "e")), "a2 cc");
   EXPECT_EQ(ToHex(Convert(Hex("82 a0 fb fc 82 a0"), "j")), "1b 24 42 24 22 7c 62 24 22 1b 28 42");
+  EXPECT_EQ(ToHex(Convert(Hex("f0 40"), "e")), "a2 ae");
 }
 
 TEST(Nkf32, EmptyInputGivesEmptyText) {
