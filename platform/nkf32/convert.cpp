@@ -215,13 +215,14 @@ struct SjisText {
 
 template <class Sink>
 void DecodeSjis(const uint8_t* p, size_t n, Sink& out, Tally& t) {
+  const DoubleByteTable& table = DoubleBytes();
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     if (b < 0x80 || IsHalfWidthKana(b)) {
       out.Byte(b);
       ++i;
     } else if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
-      if (DoubleBytes().Defined(b, p[i + 1])) {
+      if (table.Defined(b, p[i + 1])) {
         int j1, j2;
         SjisToJis(b, p[i + 1], j1, j2);
         if (IsCommonJisRow(j1)) t.score += 2;
@@ -241,6 +242,7 @@ void DecodeSjis(const uint8_t* p, size_t n, Sink& out, Tally& t) {
 
 template <class Sink>
 void DecodeEuc(const uint8_t* p, size_t n, Sink& out, Tally& t) {
+  const DoubleByteTable& table = DoubleBytes();
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     if (b < 0x80) {
@@ -249,7 +251,7 @@ void DecodeEuc(const uint8_t* p, size_t n, Sink& out, Tally& t) {
     } else if (IsEucByte(b) && i + 1 < n && IsEucByte(p[i + 1])) {
       uint8_t s[2];
       JisToSjis(b - 0x80, p[i + 1] - 0x80, s);
-      if (DoubleBytes().Defined(s[0], s[1])) {
+      if (table.Defined(s[0], s[1])) {
         if (IsCommonJisRow(b - 0x80)) t.score += 2;
         out.Pair(s[0], s[1]);
       } else {
