@@ -129,6 +129,58 @@ const UnicodeTable& Table() {
   return table;
 }
 
+// Code page 932's double-byte codes, taken from the platform's own table
+// once per process: the character of each lead/trail pair (0 for a pair that
+// names none, such as lead 85, 86, EB, EC or EF), and for each pair beyond
+// row 94 (leads F0 to FC) its twin, the lowest pair of rows 1 to 94 that
+// names the same character (0 for none). The IBM rows FA40..FC4B all have
+// twins, in the standard rows or the NEC-selected rows 89 to 92 (ED, EE);
+// the user-defined area F040..F9FC has none.
+class DoubleByteTable {
+ public:
+  DoubleByteTable() : chars_(0x8000, 0), twins_(chars_.size() - Index(0xF0, 0), 0) {
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsSjisLead(static_cast<uint8_t>(lead)) || !IsSjisTrail(static_cast<uint8_t>(trail))) continue;
+        char b[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        wchar_t w[2] = {};
+        if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, b, 2, w, 2) == 1)
+          chars_[Index(lead, trail)] = static_cast<uint16_t>(w[0]);
+      }
+    std::vector<uint16_t> lowest(0x10000, 0);  // per character, its lowest pair in rows 1 to 94
+    for (size_t i = Index(0xF0, 0); i-- > Index(0x81, 0);)
+      if (chars_[i] != 0) lowest[chars_[i]] = static_cast<uint16_t>(i + 0x8000);
+    for (size_t i = Index(0xF0, 0); i < chars_.size(); ++i) twins_[i - Index(0xF0, 0)] = lowest[chars_[i]];
+  }
+  bool Defined(uint8_t lead, uint8_t trail) const { return lead >= 0x80 && chars_[Index(lead, trail)] != 0; }
+  uint16_t Twin(uint8_t lead, uint8_t trail) const {
+    return lead >= 0xF0 ? twins_[Index(lead, trail) - Index(0xF0, 0)] : 0;
+  }
+
+ private:
+  static size_t Index(int lead, int trail) { return static_cast<size_t>((lead - 0x80) << 8 | trail); }
+
+  std::vector<uint16_t> chars_;  // by (lead - 0x80) << 8 | trail
+  std::vector<uint16_t> twins_;  // the same, from lead F0 on
+};
+
+const DoubleByteTable& DoubleBytes() {
+  static const DoubleByteTable table;
+  return table;
+}
+
+// A Shift_JIS pair as the JIS X 0208 row/cell that EUC-JP and ISO-2022-JP
+// write: a pair beyond row 94 as its twin's, or as 〓 when it has none.
+void SjisToOutputJis(uint8_t s1, uint8_t s2, int& j1, int& j2) {
+  SjisToJis(s1, s2, j1, j2);
+  if (j1 <= 0x7E) return;
+  uint16_t twin = DoubleBytes().Twin(s1, s2);
+  if (twin != 0)
+    SjisToJis(static_cast<uint8_t>(twin >> 8), static_cast<uint8_t>(twin), j1, j2);
+  else
+    j1 = kSubstituteJis[0], j2 = kSubstituteJis[1];
+}
+
 struct Tally {
   size_t errors = 0;
   size_t score = 0;
@@ -163,16 +215,22 @@ struct SjisText {
 
 template <class Sink>
 void DecodeSjis(const uint8_t* p, size_t n, Sink& out, Tally& t) {
+  const DoubleByteTable& table = DoubleBytes();
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     if (b < 0x80 || IsHalfWidthKana(b)) {
       out.Byte(b);
       ++i;
     } else if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
-      int j1, j2;
-      SjisToJis(b, p[i + 1], j1, j2);
-      if (IsCommonJisRow(j1)) t.score += 2;
-      out.Pair(b, p[i + 1]);
+      if (table.Defined(b, p[i + 1])) {
+        int j1, j2;
+        SjisToJis(b, p[i + 1], j1, j2);
+        if (IsCommonJisRow(j1)) t.score += 2;
+        out.Pair(b, p[i + 1]);
+      } else {
+        ++t.errors;  // a pair that names no character: one substitute, as code page 932 decodes it
+        out.Substitute();
+      }
       i += 2;
     } else {
       ++t.errors;
@@ -184,6 +242,7 @@ void DecodeSjis(const uint8_t* p, size_t n, Sink& out, Tally& t) {
 
 template <class Sink>
 void DecodeEuc(const uint8_t* p, size_t n, Sink& out, Tally& t) {
+  const DoubleByteTable& table = DoubleBytes();
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     if (b < 0x80) {
@@ -192,8 +251,13 @@ void DecodeEuc(const uint8_t* p, size_t n, Sink& out, Tally& t) {
     } else if (IsEucByte(b) && i + 1 < n && IsEucByte(p[i + 1])) {
       uint8_t s[2];
       JisToSjis(b - 0x80, p[i + 1] - 0x80, s);
-      if (IsCommonJisRow(b - 0x80)) t.score += 2;
-      out.Pair(s[0], s[1]);
+      if (table.Defined(s[0], s[1])) {
+        if (IsCommonJisRow(b - 0x80)) t.score += 2;
+        out.Pair(s[0], s[1]);
+      } else {
+        ++t.errors;
+        out.Substitute();
+      }
       i += 2;
     } else if (b == 0x8E && i + 1 < n && IsHalfWidthKana(p[i + 1])) {
       t.score += 2;
@@ -250,7 +314,7 @@ void DecodeUtf8(const uint8_t* p, size_t n, Sink& out, Tally& t) {
       i = j;
       continue;
     }
-    if (IsCommonCodePoint(cp)) t.score += 2;
+    if (IsCommonCodePoint(cp) || Table()[cp] != 0) t.score += 2;
     out.Unicode(cp);
     i = j;
   }
@@ -381,8 +445,7 @@ void WriteEuc(const std::string& s, Bounded& out) {
       out.Put(e, 2);
     } else {
       int j1, j2;
-      SjisToJis(c[0], c[1], j1, j2);
-      if (j1 > 0x7E) j1 = kSubstituteJis[0], j2 = kSubstituteJis[1];
+      SjisToOutputJis(c[0], c[1], j1, j2);
       e[0] = static_cast<uint8_t>(j1 | 0x80), e[1] = static_cast<uint8_t>(j2 | 0x80);
       out.Put(e, 2);
     }
@@ -418,8 +481,7 @@ void WriteJis(const std::string& s, Bounded& out) {
       put(JisMode::kKana, &b, 1);
     } else {
       int j1, j2;
-      SjisToJis(c[0], c[1], j1, j2);
-      if (j1 > 0x7E) j1 = kSubstituteJis[0], j2 = kSubstituteJis[1];
+      SjisToOutputJis(c[0], c[1], j1, j2);
       uint8_t jj[2] = {static_cast<uint8_t>(j1), static_cast<uint8_t>(j2)};
       put(JisMode::kKanji, jj, 2);
     }

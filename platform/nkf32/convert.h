@@ -7,25 +7,44 @@
 //  2. A leading UTF-8 byte-order mark EF BB BF: UTF-8 (the mark is dropped).
 //  3. No byte at or above 0x80: ASCII, copied unchanged.
 //  4. Otherwise the whole text is decoded three ways, as UTF-8, Shift_JIS
-//     (code page 932) and EUC-JP, each counting its invalid bytes and a
-//     score of 2 per character that is common in Japanese text (hiragana,
-//     katakana, the JIS X 0208 symbol row, level-1 kanji; for UTF-8 the
-//     same blocks by code point, and all of U+4E00..U+9FFF), and 2 per
-//     EUC-JP half-width kana (its 8E prefix is evidence of its own). The
-//     decoding with the fewest invalid bytes wins; among equals the higher
-//     score; among equals again UTF-8, then EUC-JP, then Shift_JIS.
-//     Shift_JIS half-width kana score nothing. The order and the weights
-//     follow from an asymmetry: EUC-JP text is often valid Shift_JIS too
-//     (its hiragana A4 xx read as two half-width kana, its 8E kana prefix as
-//     a kanji lead), while Shift_JIS text, with its 81..9F leads, is almost
-//     never valid EUC-JP. Known blind spot: a Shift_JIS text made only of
-//     half-width kana and level-2 kanji reads validly as EUC-JP too and is
-//     taken for it.
+//     (code page 932) and EUC-JP, each counting its errors and a score. An
+//     error is an invalid byte, a malformed UTF-8 sequence, or a Shift_JIS or
+//     EUC-JP pair that names no character in code page 932 (lead 85, 86, EB,
+//     EC or EF, or a gap in a row; EUC-JP rows map to Shift_JIS by
+//     arithmetic, rows 89 to 92 to the NEC-selected ED and EE); which pairs
+//     name one is taken from the platform's own table once per process, and
+//     its user-defined area F040..F9FC counts as valid. The score is 2 per
+//     Shift_JIS or EUC-JP character of the rows common in Japanese text (the
+//     JIS X 0208 symbol row, hiragana, katakana, level-1 kanji), 2 per EUC-JP
+//     half-width kana (its 8E prefix is evidence of its own), and 2 per UTF-8
+//     character that code page 932 has a form for (half-width kana, symbols,
+//     Greek, Cyrillic, kanji ...) or that lies in U+3000..U+30FF,
+//     U+4E00..U+9FFF or U+FF01..U+FF5E. The decoding with the fewest errors
+//     wins; among equals the higher score; among equals again UTF-8, then
+//     EUC-JP, then Shift_JIS. Shift_JIS half-width kana score nothing. The
+//     order and the weights follow from two asymmetries. EUC-JP text is often
+//     valid Shift_JIS too (its hiragana A4 xx read as two half-width kana,
+//     its 8E kana prefix as a kanji lead), while Shift_JIS text, with its
+//     81..9F leads, is almost never valid EUC-JP. And a UTF-8 character of
+//     two or three bytes begins at most one Shift_JIS or EUC-JP pair of a
+//     common row, so UTF-8 text whose characters all score is never outscored
+//     by such a reading, and wins the tie. Known blind spots: a Shift_JIS
+//     text made only of half-width kana and level-2 kanji can read validly as
+//     EUC-JP too and is then taken for it; an EUC-JP text with a pair that
+//     names no character, whose other bytes all read as valid Shift_JIS, is
+//     taken for Shift_JIS.
 //
 // Output rules: half-width kana stay half-width; a character with no form in
 // the output encoding (JIS X 0212 from EUC-JP 8F xx xx or ESC $ ( D, a
-// Unicode character outside code page 932, an invalid byte) becomes the one
-// substitute character 〓 (Shift_JIS 81 AC). Line ends pass unchanged.
+// Unicode character outside code page 932, an invalid byte, a Shift_JIS or
+// EUC-JP pair that names no character) becomes the one substitute character 〓
+// (Shift_JIS 81 AC). EUC-JP and ISO-2022-JP have no rows beyond 94: a
+// Shift_JIS pair there is written as its twin, the lowest pair of rows 1 to
+// 94 that code page 932 decodes to the same character (the IBM rows
+// FA40..FC4B: ￢ FA54 as 81CA, ⅰ FA40 as the NEC-selected EEEF, 髙 FBFC as
+// EEE0), so that a character comes out the same whichever of its codes it
+// came in; a user-defined pair has no twin and becomes 〓. Line ends pass
+// unchanged.
 #pragma once
 
 #include <cstddef>

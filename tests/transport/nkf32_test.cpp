@@ -81,6 +81,9 @@ const Case kToShiftJis[] = {
     {"ISO-2022-JP ESC ( I kana", "61 1b 28 49 36 40 36 45 1b 28 42 62", "61 b6 c0 b6 c5 62"},
     {"ISO-2022-JP line end inside kanji", "1b 24 42 48 56 0d 0a 41 48 1b 28 42", "94 d4 0d 0a 91 67"},
     {"ISO-2022-JP JIS X 0212", "1b 24 28 44 30 21 1b 28 42 61", "81 ac 61"},
+    {"ISO-2022-JP ESC ( H", "1b 24 42 48 56 1b 28 48 61", "94 d4 61"},
+    {"ISO-2022-JP ESC ( I up to the last kana, 5F", "1b 28 49 5f 1b 28 42", "df"},
+    {"ISO-2022-JP SO and SI", "1b 28 42 0e 36 40 0f 61", "b6 c0 61"},
     {"UTF-8 without BOM", "e4 bb 8a e6 97 a5 e3 81 ae e7 95 aa e7 b5 84 e8 a1 a8",
      "8d a1 93 fa 82 cc 94 d4 91 67 95 5c"},
     {"UTF-8 with BOM", "ef bb bf e7 95 aa e7 b5 84 41", "94 d4 91 67 41"},
@@ -90,16 +93,50 @@ const Case kToShiftJis[] = {
      "b6 c0 87 40 81 60 82 a0"},
     {"UTF-8 wave dash and minus sign take their JIS forms", "e3 80 9c e2 88 92 e2 80 96", "81 60 81 7c 81 61"},
     {"UTF-8 characters outside code page 932", "e3 81 82 c3 a9 f0 9f 98 80 e3 81 82", "82 a0 81 ac 81 ac 82 a0"},
+    {"UTF-8 overlong after E0: a substitute per byte", "ef bb bf 41 e0 9f bf 42", "41 81 ac 81 ac 81 ac 42"},
+    {"UTF-8 half-width kana only (ｦﾄﾌｨ)", "ef bd a6 ef be 84 ef be 8c ef bd a8", "a6 c4 cc a8"},
+    {"UTF-8 symbols that read as valid Shift_JIS kanji too (○○)", "e2 97 8b e2 97 8b", "81 9b 81 9b"},
+    {"UTF-8 Greek that reads as valid EUC-JP kanji too (αβγ)", "ce b1 ce b2 ce b3", "83 bf 83 c0 83 c1"},
+    {"Shift_JIS pair that names no character (lead EF)", "82 a0 ef 40 82 a0", "82 a0 81 ac 82 a0"},
+    {"EUC-JP pair that names no character (row 9)", "c8 d6 a9 a1 b0 fe", "94 d4 81 ac 88 fc"},
 };
 
 TEST(Nkf32, ConvertsEachEncodingToShiftJis) {
   for (const Case& c : kToShiftJis) EXPECT_EQ(ToHex(Convert(Hex(c.input))), c.shiftjis) << c.what;
 }
 
+// Generated rows: UTF-8 titles of half-width kana (U+FF61 + k, Shift_JIS
+// A1 + k) mixed with ASCII, 1 to 80 characters.
+TEST(Nkf32, ReadsUtf8HalfWidthKanaAsUtf8) {
+  const char ascii[] = "0123456789:AFM ";
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int text = 0; text < 300; ++text) {
+    std::string utf8, sjis;
+    for (uint32_t length = 1 + next(80); length > 0; --length) {
+      if (next(4) == 0) {
+        char c = ascii[next(sizeof ascii - 1)];
+        utf8 += c, sjis += c;
+        continue;
+      }
+      uint32_t k = next(0x3F), cp = 0xFF61 + k;
+      utf8 += static_cast<char>(0xE0 | cp >> 12);
+      utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+      sjis += static_cast<char>(0xA1 + k);
+    }
+    EXPECT_EQ(ToHex(Convert(utf8)), ToHex(sjis)) << ToHex(utf8);
+  }
+}
+
 TEST(Nkf32, OptionLettersInEitherCase) {
   std::string euc = Hex("c8 d6 c1 c8 c9 bd");
   EXPECT_EQ(ToHex(Convert(euc, "S")), "94 d4 91 67 95 5c");
   EXPECT_EQ(ToHex(Convert(euc, "-s")), "94 d4 91 67 95 5c");
+  EXPECT_EQ(ToHex(Convert(Hex("94 d4 91 67 b6 61"), "E")), "c8 d6 c1 c8 8e b6 61");
 }
 
 TEST(Nkf32, WritesEucJpAndIso2022Jp) {
@@ -107,6 +144,14 @@ TEST(Nkf32, WritesEucJpAndIso2022Jp) {
   EXPECT_EQ(ToHex(Convert(sjis, "e")), "c8 d6 c1 c8 8e b6 61");
   EXPECT_EQ(ToHex(Convert(sjis, "j")), "1b 24 42 48 56 41 48 1b 28 49 36 1b 28 42 61");
   EXPECT_EQ(ToHex(Convert(Hex("94 d4"), "j")), "1b 24 42 48 56 1b 28 42");
+  // The IBM rows (FA40..FC4B) as their twins in rows 1 to 94: 髙 FB FC as
+  // the NEC-selected EE E0, ⅰ FA 40 as EE EF, ￢ FA 54 as 81 CA. A
+  // user-defined pair (F0 40) has no twin.
+  EXPECT_EQ(ToHex(Convert(Hex("82 a0 fb fc 82 a0"), "e")), "a4 a2 fc e2 a4 a2");
+  EXPECT_EQ(ToHex(Convert(Hex("fa 40"), "e")), "fc f1");
+  EXPECT_EQ(ToHex(Convert(Hex("fa 54"), "e")), "a2 cc");
+  EXPECT_EQ(ToHex(Convert(Hex("82 a0 fb fc 82 a0"), "j")), "1b 24 42 24 22 7c 62 24 22 1b 28 42");
+  EXPECT_EQ(ToHex(Convert(Hex("f0 40"), "e")), "a2 ae");
 }
 
 TEST(Nkf32, EmptyInputGivesEmptyText) {
@@ -128,20 +173,19 @@ TEST(Nkf32, NeverWritesPastTheRoomTheOptionImplies) {
 }
 
 TEST(Nkf32, BadBytesNeitherCrashNorHang) {
-  const char* bad[] = {
-      "e3 81",                 // UTF-8 cut at the end
-      "82",                    // a lone Shift_JIS lead
-      "8f a1",                 // JIS X 0212 cut
-      "8e",                    // a lone kana prefix
-      "1b 24",                 // an escape cut
-      "1b 24 42 7f 80 ff",     // nonsense in kanji mode
-      "ed a0 80 c0 80 f5 80",  // surrogates and impossible UTF-8 leads
-      "fd fe ff 80 a0",        // bytes no encoding uses
+  const Case bad[] = {
+      {"UTF-8 cut at the end, a valid Shift_JIS kanji", "e3 81", "e3 81"},
+      {"a lone Shift_JIS lead, as bad in all three", "82", "81 ac"},
+      {"JIS X 0212 cut, a valid Shift_JIS kanji", "8f a1", "8f a1"},
+      {"a lone kana prefix", "8e", "81 ac"},
+      {"an escape cut: ASCII", "1b 24", "1b 24"},
+      {"nonsense in kanji mode", "1b 24 42 7f 80 ff", "7f 81 ac 81 ac"},
+      {"surrogates and impossible UTF-8 leads: Shift_JIS, with two bad bytes", "ed a0 80 c0 80 f5 80",
+       "ed a0 81 ac c0 81 ac f5 80"},
+      {"bytes no encoding uses: EUC-JP, with the fewest errors (FD FE is one pair)", "fd fe ff 80 a0",
+       "81 ac 81 ac 81 ac 81 ac"},
   };
-  for (const char* input : bad) {
-    std::string out = Convert(Hex(input));
-    EXPECT_FALSE(out.empty()) << input;  // substitutes, never silently nothing
-  }
+  for (const Case& c : bad) EXPECT_EQ(ToHex(Convert(Hex(c.input))), c.shiftjis) << c.what;
   uint32_t seed = 12345;
   std::string noise(65536, '\0');
   for (char& c : noise) {
