@@ -186,6 +186,7 @@ TEST_F(MorvekParserTest, TitleSplitAndAttributes) {
       {L"[天気]ニュースと天気[ニュース]", L"ニュースと天気[ニュース][天気]", L"", L""},
       {L"小文字[s1][ss]", L"小文字", L"", L""},
       {L"▽▽冒頭から▽続き", L"", L"冒頭から。続き", L""},
+      {L"▽", L"", L"", L""},
       {L"何もなし", L"何もなし", L"", L""},
       {L"劇場[出]山田　太郎▽解説", L"劇場", L"[出]山田　太郎。解説", L""},
       {L"夜話▽話[司]鈴木▽次", L"夜話", L"話[司]鈴木。次", L""},
@@ -331,6 +332,15 @@ TEST_F(MorvekListTest, TomorrowsProgrammesCarryTomorrowsDate) {
   EXPECT_EQ(parser_.Get_ProgramParam(1, mv::kStartDateTime), L"2026/12/16 05:00:00");
 }
 
+TEST_F(MorvekListTest, ANewParseDropsTheLastList) {
+  ListAt(5, 30, 0);
+  ASSERT_TRUE(Parse(Page(Station(L"Ｃ局"), Row(Program(1, L"J", L"06:00", L"次")))));
+  EXPECT_EQ(parser_.Get_ProgramNum(), 1);
+  EXPECT_EQ(parser_.Get_ProgramList(1), L"");
+  EXPECT_EQ(parser_.Get_ProgramParam(1, mv::kTitle), L"");
+  EXPECT_EQ(ListAt(5, 30, 0), std::vector<std::wstring>{L"次 06:00 Ｃ局 [ニュース]"});
+}
+
 TEST_F(MorvekListTest, UnplacedRecordsKeepTheirTextsAndFailTheirTitleLine) {
   // Record 2 has no row left for the walk.
   EXPECT_FALSE(Parse(Page(Station(L"Ａ局"), Row(Program(1, L"J", L"05:00", L"一")) + L"<tr>" +
@@ -354,6 +364,7 @@ TEST_F(MorvekParserTest, ContentsText) {
       {L"題[再]", L"\r\n[番組属性] &rr;再放送\r\n\r\n"},
       {L"題[新]▽朝7・30から▽1・2と12・345",
        L"\r\n[番組データ] &rr;朝7:30から。1・2と12:345\r\n\r\n[番組属性] &rr;新番組\r\n\r\n"},
+      {L"題▽歌・50年代", L"\r\n[番組データ] &rr;歌・50年代\r\n\r\n"},  // no hour digit before the dot
       {L"題▽話[出]山田 [出]佐藤　[司]鈴木", L"\r\n[番組データ] &rr;話　[出演]山田,　&rr;佐藤　[司会]鈴木\r\n\r\n"},
       {L"題▽前[出]一[司]二[出]三", L"\r\n[番組データ] &rr;前　[出演]一　[司会]二　[出演]三\r\n\r\n"},
   };

@@ -266,6 +266,7 @@ TEST_F(QuilbyParseTest, MidnightMovesTheRecordDayOnce) {
       {{L"05:00", L"06:00"}, {L"2026/03/15", L"2026/03/15"}},            // the first record does not roll over
       {{L"23:00", L"", L"00:30"}, {L"2026/03/15", L"", L"2026/03/15"}},  // an empty predecessor moves nothing
       {{L"12:00", L"09:00"}, {L"2026/03/15", L"2026/03/15"}},
+      {{L"23:00", L"19:55"}, {L"2026/03/15", L"2026/03/15"}},  // only a start with "0" moves the day
   };
   for (const auto& c : cases) {
     Start(1);
