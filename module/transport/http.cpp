@@ -128,6 +128,23 @@ std::optional<UrlParts> RedirectTarget(const std::string& url) {
   return u;
 }
 
+// The same rule for the redirects of Get_Binary, which go to
+// InternetOpenUrlA (an http or https address there). WinInet's own split of
+// the URL finds the scheme and where the port is written, so the test needs
+// no regular expression, and no COM, on the calling thread.
+bool IsFollowable(const std::string& url) {
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = 1;  // asks for a pointer into `url`
+  if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) || !parts.lpszHostName) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  const char* at = parts.lpszHostName + parts.dwHostNameLength;
+  if (*at != ':') return true;
+  int64_t port = 0;
+  for (++at; *at >= '0' && *at <= '9' && port <= 65535; ++at) port = port * 10 + (*at - '0');
+  return port <= 65535;
+}
+
 // Redirects are followed here, not by WinInet: Wine's WinInet follows them
 // without end (a page that redirects to itself held a request for good).
 // Ten hops, as many HTTP clients allow; one more fails the request like one
@@ -343,7 +360,7 @@ std::vector<uint8_t> CHttp::Get_Binary(const std::wstring& url) {
     Redirect next = RedirectOf(RequestHandle.get());
     if (next.url.empty()) break;
     RequestHandle.reset();
-    if (redirects == kMaxRedirects) return {};
+    if (redirects == kMaxRedirects || !IsFollowable(next.url)) return {};
     hop = next.url;
   }
   ContentLength = QueryContentLength(RequestHandle.get());

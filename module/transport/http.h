@@ -23,7 +23,8 @@ class CHttp {
   bool InitInstance(const std::wstring& useragent, const std::wstring& proxy, int32_t con_tout, int32_t recv_tout,
                     int32_t send_tout);
   // Body of one GET of `url`; empty when the request failed or the body was
-  // empty.
+  // empty. Redirects are followed to http and https addresses whose port
+  // fits 16 bits, ten at most; any other ends the request with nothing.
   std::vector<uint8_t> Get_Binary(const std::wstring& url);
   // The page as text: with `nkf_option` empty, fetches `url`, sets the
   // option to "s", converts the body to Shift_JIS and decodes it from the

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,19 +103,23 @@ TEST_F(Http2Test, DefaultPortsAndObjects) {
     ASSERT_EQ(seen.size(), 1u) << c.url;
     EXPECT_EQ(seen[0].line, c.line);
     EXPECT_FALSE(seen[0].HasHeader("Referer")) << "an empty referrer sends none";
+    EXPECT_EQ(seen[0].Header("Pragma"), "no-cache") << c.url;
   }
 }
 
 TEST_F(Http2Test, SecureSchemesGoTo443WithTls) {
-  for (const wchar_t* url : {L"https://secure.example/x", L"SHTTP://secure.example/x"}) {
+  // The last one is a redirect from plain HTTP to https.
+  for (const wchar_t* url :
+       {L"https://secure.example/x", L"SHTTP://secure.example/x", L"http://site.example/to-secure"}) {
     TestServer s;
     qv::CHttp h;
     h.InitInstance(L"qv-test", s.Proxy(), 5000, 5000, 5000);
+    s.Route(L"http://site.example/to-secure", Reply::Redirect("https://secure.example/x"));
     std::wstring loc = L"as set";
     EXPECT_TRUE(h.Get_Binary2(url, L"", loc).empty());  // the test server speaks no TLS
     auto seen = s.Requests();
     ASSERT_FALSE(seen.empty()) << url;
-    EXPECT_EQ(seen[0].line.substr(0, 27), "CONNECT secure.example:443 ") << url;
+    EXPECT_EQ(seen.back().line.substr(0, 27), "CONNECT secure.example:443 ") << url;
   }
 }
 
@@ -126,12 +131,35 @@ TEST_F(Http2Test, RefusedUrlsSendNothing) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// A redirect to an address that would be refused as the first URL ends the
+// chain after the redirect itself: nothing is fetched from the new address,
+// which, sent over HTTP, would be http://site.example/x (port 65616 wraps
+// around to 80).
+TEST_F(Http2Test, RedirectToARefusedAddressEndsTheChain) {
+  for (const char* target : {"ftp://site.example/x", "http://site.example:65616/x"}) {
+    SCOPED_TRACE(target);
+    TestServer s;
+    qv::CHttp h;
+    h.InitInstance(L"qv-test", s.Proxy(), 5000, 5000, 5000);
+    s.Route(L"http://site.example/moved", Reply::Redirect(target));
+    s.Route(L"http://site.example/x", Reply::Page("fetched"));
+    std::wstring loc;
+    EXPECT_TRUE(h.Get_Binary2(L"http://site.example/moved", L"", loc).empty());
+    EXPECT_EQ(s.Requests().size(), 1u);
+    EXPECT_TRUE(s.Requests(L"http://site.example/x").empty());
+  }
+}
+
 TEST_F(Http2Test, RedirectChainReportsWhereItEnded) {
   server.Route(L"http://site.example/r1", Reply::Redirect("http://site.example/r2"));
-  server.Route(L"http://site.example/r2", Reply::Redirect("http://other.example/end?z=1", 301));
-  server.Route(L"http://other.example/end?z=1", Reply::Page("the end"));
+  server.Route(L"http://site.example/r2", Reply::Redirect("http://other.example/a/r3", 301));
+  server.Route(L"http://other.example/a/r3", Reply::Redirect("end?z=1"));  // relative to /a/r3
+  server.Route(L"http://other.example/a/end?z=1", Reply::Page("the end"));
   EXPECT_EQ(Get(L"http://site.example/r1#frag"), "the end");
-  EXPECT_EQ(location, L"http://other.example/end?z=1#frag");
+  EXPECT_EQ(location, L"http://other.example/a/end?z=1#frag");
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& r : seen) EXPECT_EQ(r.Header("Pragma"), "no-cache") << r.line;
 }
 
 TEST_F(Http2Test, DeclaredLengthsAndNone) {
@@ -207,6 +235,8 @@ TEST_F(Http2Test, LocalFiles) {
   qv::test::WriteFileBytes(dir.File(L"empty.txt"), "");
   qv::test::WriteFileBytes(dir.File(L"hidden.txt"), "secret");
   SetFileAttributesW(dir.File(L"hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  qv::test::WriteFileBytes(dir.File(L"system.txt"), "system");
+  ASSERT_TRUE(SetFileAttributesW(dir.File(L"system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM));
   CreateDirectoryW(dir.File(L"folder").c_str(), nullptr);
   std::wstring base = L"file:///" + dir.path();
   for (auto& c : base)
@@ -214,7 +244,7 @@ TEST_F(Http2Test, LocalFiles) {
   EXPECT_EQ(Get(base + L"/page.bin"), bytes);
   EXPECT_EQ(Get(base + L"/a#b.txt"), "hash");
   EXPECT_EQ(Get(L"FILE:///" + base.substr(8) + L"/page.bin"), bytes);
-  for (const wchar_t* name : {L"/empty.txt", L"/missing.txt", L"/folder", L"/hidden.txt"})
+  for (const wchar_t* name : {L"/empty.txt", L"/missing.txt", L"/folder", L"/hidden.txt", L"/system.txt"})
     EXPECT_EQ(Get(base + name), "") << name;
   EXPECT_EQ(location, L"as set");
   EXPECT_TRUE(server.Requests().empty());
@@ -235,6 +265,64 @@ TEST_F(Http2Test, Get2DecodesUtf8PagesAsUtf8AndOthersThroughNkf) {
   EXPECT_EQ(option, L"s");
   EXPECT_EQ(http.Get2(L"http://site.example/ascii", L"", location, option), std::wstring(L"<p>plain</p>\0", 13));
   EXPECT_EQ(server.Requests(L"http://site.example/ascii").size(), 1u);
+}
+
+// Only the first 10240 bytes decide: a page whose second UTF-8 character
+// ends on the window's last byte is read as UTF-8, one a byte later takes
+// the nkf road, which leaves the zero byte it appends in the kept body.
+TEST_F(Http2Test, Get2TestsTheFirst10240BytesForUtf8) {
+  const std::string kanji = Hex("e6 97 a5 e6 9c ac");  // 日本
+  const struct {
+    size_t ascii;  // bytes before the kanji
+    bool utf8;
+  } rows[] = {{10234, true}, {10235, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ascii);
+    server.Route(L"http://site.example/window", Reply::Page(std::string(row.ascii, 'x') + kanji + "."));
+    std::wstring option;
+    std::wstring text = http.Get2(L"http://site.example/window", L"", location, option);
+    if (row.utf8) {
+      EXPECT_EQ(text, std::wstring(row.ascii, L'x') + L"日本.");
+    }
+    std::wstring kept = http.Get2(L"http://site.example/window", L"", location, option);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back() == L'\0', !row.utf8);
+  }
+}
+
+// One request at a time: a request made from the yield of a running one
+// finds the object busy and fails like one that could not be made, and the
+// running one goes on undisturbed.
+TEST_F(Http2Test, RequestsFromTheYieldAreRefused) {
+  std::string body = Pattern(50000);
+  server.Route(L"http://site.example/outer", Reply::Page(body));
+  server.Route(L"http://site.example/inner", Reply::Page("inner"));
+  const std::function<bool()> nested[] = {
+      [&] { return http.Get_Binary(L"http://site.example/inner").empty(); },
+      [&] {
+        std::wstring loc;
+        return http.Get_Binary2(L"http://site.example/inner", L"", loc).empty();
+      },
+      [&] { return http.Post(L"site.example", L"/inner", L"", L"a=1").empty(); },
+  };
+  for (size_t i = 0; i < std::size(nested); ++i) {
+    SCOPED_TRACE(i);
+    int calls = 0;
+    bool refused = false;
+    std::string got;
+    {
+      MessageHook hook([&](const MSG& m) {
+        if (m.message == WM_APP + 8) ++calls, refused = nested[i]();
+      });
+      PostThreadMessageW(GetCurrentThreadId(), WM_APP + 8, 0, 0);
+      got = Get(L"http://site.example/outer");
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(got == body);
+  }
+  EXPECT_TRUE(server.Requests(L"http://site.example/inner").empty());
+  ExpectIdle();
 }
 
 TEST_F(Http2Test, PostSendsTheFormInTheAnsiCodePage) {

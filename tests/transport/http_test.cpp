@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -87,7 +88,31 @@ TEST_F(HttpTest, ErrorStatusBodyIsReturnedLikeAPage) {
 
 TEST_F(HttpTest, RedirectIsFollowed) {
   server.Route(Url(L"/target"), Reply::Page("arrived"));
-  EXPECT_EQ(Fetch(L"/moved", Reply::Redirect("http://tv.transport.example/target")), "arrived");
+  struct {
+    const char* location;
+    const char* body;
+    const char* next;  // how the request after the redirect begins; none when the chain ends
+  } rows[] = {
+      {"http://tv.transport.example/target", "arrived", "GET http://tv.transport.example:80/target "},
+      // Relative: from the URL the redirect came from.
+      {"/target", "arrived", "GET http://tv.transport.example:80/target "},
+      {"target", "arrived", "GET http://tv.transport.example:80/target "},
+      {"https://secure.example/x", "", "CONNECT secure.example:443 "},  // the test server speaks no TLS
+      // Sent, it would wrap around to port 80 and fetch /target.
+      {"http://tv.transport.example:65616/target", "", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.location);
+    size_t before = server.Requests().size();
+    EXPECT_EQ(Fetch(L"/moved", Reply::Redirect(row.location)), row.body);
+    auto seen = server.Requests();
+    if (!row.next) {
+      EXPECT_EQ(seen.size(), before + 1);
+    } else {
+      ASSERT_GE(seen.size(), before + 2);
+      EXPECT_EQ(seen[before + 1].line.substr(0, std::strlen(row.next)), row.next);
+    }
+  }
 }
 
 TEST_F(HttpTest, UnreachableProxyFailsWithNothing) {

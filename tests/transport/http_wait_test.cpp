@@ -36,20 +36,21 @@ struct Wait {
   bool deaf;  // a connect to the server never completes
   std::string body;
   size_t requests;  // as the server saw them
+  bool answered;    // the request was sent and answered: Get_Binary2 reports where it ended
 };
 
 const std::string kDripped = Pattern(20000);
 const std::string kShort = Pattern(8000);
 
 const Wait kWaits[] = {
-    {"accepts, never answers", Reply::Page("late").Stall(kServerHolds), false, "", 1},
-    {"headers, then silence", Reply::Page(kShort).CloseAfter(0).Hold(kServerHolds), false, "", 1},
+    {"accepts, never answers", Reply::Page("late").Stall(kServerHolds), false, "", 1, false},
+    {"headers, then silence", Reply::Page(kShort).CloseAfter(0).Hold(kServerHolds), false, "", 1, true},
     {"a short body, then silence", Reply::Page(kShort).CloseAfter(3000).Hold(kServerHolds), false,
-     kShort.substr(0, 3000), 1},
-    {"connect never completes", Reply::Page("never"), true, "", 0},
-    {"redirects to itself forever", Reply::Redirect("http://tv.transport.example/wait"), false, "", 11},
+     kShort.substr(0, 3000), 1, true},
+    {"connect never completes", Reply::Page("never"), true, "", 0, false},
+    {"redirects to itself forever", Reply::Redirect("http://tv.transport.example/wait"), false, "", 11, false},
     // 3 s of body in 1000-byte pieces, each well within the receive time-out.
-    {"drips steadily", Reply::Page(kDripped).Drip(1000, 150), false, kDripped, 1},
+    {"drips steadily", Reply::Page(kDripped).Drip(1000, 150), false, kDripped, 1, true},
 };
 
 TEST(HttpWaits, EveryRequestEndsWithinItsTimeOuts) {
@@ -65,7 +66,7 @@ TEST(HttpWaits, EveryRequestEndsWithinItsTimeOuts) {
       http.InitInstance(kAgent, proxy, kTimeout, kTimeout, kTimeout);
       auto start = std::chrono::steady_clock::now();
       std::string got;
-      std::wstring location;
+      std::wstring location = L"as set";
       if (r == Request::kGetBinary) got = Str(http.Get_Binary(kUrl));
       if (r == Request::kGetBinary2) got = Str(http.Get_Binary2(kUrl, L"", location));
       if (r == Request::kPost) {
@@ -75,6 +76,9 @@ TEST(HttpWaits, EveryRequestEndsWithinItsTimeOuts) {
       auto took = std::chrono::steady_clock::now() - start;
       EXPECT_TRUE(got == w.body) << got.size() << " bytes";
       EXPECT_EQ(server.Requests().size(), w.requests);
+      if (r == Request::kGetBinary2) {
+        EXPECT_EQ(location, w.answered ? std::wstring(kUrl) : L"as set");
+      }
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
       if (w.body != kDripped) {
         EXPECT_LT(ms, kBound.count());

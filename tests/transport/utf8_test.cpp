@@ -33,6 +33,10 @@ TEST(IsUtf8, JudgesTheWindowByItsStructure) {
       {"the same byte after the window", kanji + Hex("80"), 6, true},
       {"FE and FF are passed over", Hex("fe ff") + kanji, 10240, true},
       {"a five-byte form counts as one sequence", Hex("f8 88 80 80 80") + Hex("c3 a9"), 10240, true},
+      // Each class of lead bytes, its last byte before its first; overlong
+      // forms pass.
+      {"DF, C0, EF, E0, F7 and F0 lead", Hex("df bf c0 80 ef bf bf e0 80 80 f7 bf bf bf f0 80 80 80"), 10240, true},
+      {"FB, F8, FD and FC lead", Hex("fb bf bf bf bf f8 80 80 80 80 fd bf bf bf bf bf fc 80 80 80 80 80"), 10240, true},
       {"a broken continuation fails", Hex("e6 97 41") + kanji, 10240, false},
       {"a limit of 0", kanji, 0, false},
       {"a negative limit", kanji, -1, false},
