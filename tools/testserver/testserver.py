@@ -350,7 +350,12 @@ def call(state_dir, method, path, headers=(), body=b""):
             if not chunk:
                 break
             data += chunk
-    status = int(data.split(b" ", 2)[1])
+    # A server that is going down may close the connection without an
+    # answer: that is a refused call, not a malformed one.
+    fields = data.split(b" ", 2)
+    if len(fields) < 2:
+        raise ConnectionError("testserver: %s %s: no answer" % (method, path))
+    status = int(fields[1])
     reply = data.partition(b"\r\n\r\n")[2]
     if status != 200:
         sys.exit("testserver: %s %s: %s" % (method, path, reply.decode(errors="replace")))
