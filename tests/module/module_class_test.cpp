@@ -124,17 +124,17 @@ TEST_F(ModuleClassTest, AllAttemptsFailingMakeThreeFetchesAndLeaveTheCategoryEmp
 }
 
 TEST_F(ModuleClassTest, SecondAttemptSucceedingMakesTwoFetches) {
-  g_script.attempts = {{0, false}, {3, true}};
+  g_script.attempts = {{0, false}, {1, true}};
   qv::CModule module(kScriptedBuild);
   ASSERT_TRUE(Init(module));
   EXPECT_TRUE(module.Make_NewsList(2));
   EXPECT_EQ(Fetches(), 2u);
   EXPECT_EQ(server_.Requests(kPageUrl).at(0).target, "http://tv.scripted.example:80/page?area=008&category=2");
-  EXPECT_EQ(module.Get_NewsNum(2), 3);
+  EXPECT_EQ(module.Get_NewsNum(2), 1);
   EXPECT_EQ(module.Get_NewsNum(1), 0);
 
-  // A category that holds programmes is not fetched again, not even on the
-  // next day.
+  // A category that holds programmes, even a single one, is not fetched
+  // again, not even on the next day.
   qv::ScopedTestClock tomorrow(qv::LocalDateTime{2031, 1, 2, 12, 0, 0});
   EXPECT_TRUE(module.Make_NewsList(2));
   EXPECT_EQ(Fetches(), 2u);
@@ -178,7 +178,8 @@ TEST_F(ModuleClassTest, ItemAnswersComeFromTheCategorysParser) {
   // In range Get_URL is an empty text, out of range the module's own empty
   // answer; Get_Title and Get_Contents test the position first.
   EXPECT_EQ(module.Get_URL(1, 1), std::wstring());
-  for (int32_t idx : {0, 3, -1}) {
+  // 65537 is position 1 to a comparison made in 16 bits.
+  for (int32_t idx : {0, 3, -1, 65537}) {
     EXPECT_EQ(module.Get_URL(1, idx), std::nullopt) << idx;
     EXPECT_EQ(module.Get_Title(1, idx), std::nullopt) << idx;
     EXPECT_EQ(module.Get_Contents(1, idx), std::nullopt) << idx;
@@ -224,6 +225,10 @@ TEST_F(ModuleClassTest, EverySharedObjectIsReleasedWithTheModule) {
     ASSERT_TRUE(Init(module));
     // The HTTP client, the regular-expression object and two parsers.
     EXPECT_EQ(qv::LiveObjectCount(), 4);
+    // Parsers that have not fetched hold neither: ExitInstance frees both.
+    module.ExitInstance();
+    EXPECT_EQ(qv::LiveObjectCount(), 2);
+    ASSERT_TRUE(Init(module));
     ASSERT_TRUE(module.Make_NewsList(1));
     // The parser that fetched holds the client and the regular expression
     // after the module let them go.

@@ -99,6 +99,7 @@ std::string BuildName(const ::testing::TestParamInfo<ExpectedBuild>& info) {
 TEST_P(ModuleHostTest, RegistrationNamesTheDllTheProgIdAndTheTypeLibrary) {
   std::map<std::wstring, std::wstring> keys = qv::test::RegistrySnapshot(build());
   const std::wstring clsid_key = std::wstring(L"CLSID\\") + build().clsid;
+  EXPECT_EQ(keys[clsid_key + L"\\"], build().class_name);
   EXPECT_EQ(keys[clsid_key + L"\\InprocServer32\\"], qv::test::DllPath(build()));
   EXPECT_EQ(keys[clsid_key + L"\\InprocServer32\\ThreadingModel"], L"Apartment");
   EXPECT_EQ(keys[clsid_key + L"\\ProgID\\"], qv::test::ProgId(build()));
@@ -321,6 +322,7 @@ TEST_P(ModuleHostTest, BeforeInitInstanceOnlyTheConstantsAnswer) {
   ComPtr<ISupportErrorInfo> supports = module.As<ISupportErrorInfo>(IID_ISupportErrorInfo);
   ASSERT_TRUE(supports);
   EXPECT_EQ(supports->InterfaceSupportsErrorInfo(qv::test::ToGuid(build().iid)), S_OK);
+  EXPECT_EQ(supports->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
   VARIANT_BOOL made = VARIANT_TRUE;
   EXPECT_EQ(module->Make_NewsList(1, &made), E_UNEXPECTED);
   EXPECT_EQ(made, VARIANT_FALSE);
@@ -494,6 +496,16 @@ TEST_P(ModuleHostTest, IDispatchByNameAnswersAsTheVtable) {
       {L"Get_Date", 0x6003000C},        {L"Get_Option", 0x6003000E},
   };
   for (const auto& [name, id] : ids) EXPECT_EQ(d.Id(name), id) << qv::test::Narrow(name);
+  // The type information a caller finds through IDispatch: one, the
+  // build's interface.
+  UINT infos = 0;
+  ASSERT_EQ(module->GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 1u);
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(module->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Receive()), S_OK);
+  Bstr interface_name;
+  info->GetDocumentation(MEMBERID_NIL, interface_name.Receive(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(interface_name.str(), std::wstring(L"_") + build().class_name);
 
   // A failing call: DISP_E_EXCEPTION with the error's description.
   qv::Variant r;
@@ -564,19 +576,37 @@ TEST_P(ModuleHostTest, IDispatchByNameAnswersAsTheVtable) {
   ASSERT_EQ(d.Call(L"ExitInstance", {}, nullptr), S_OK);
 }
 
-// Calls that break the IDispatch rules: each is refused with the HRESULT
-// that the rules give it, the host keeps running, and the object still
+// Calls that break the rules of IDispatch, of the module's interface and of
+// the class factory: each is refused with the HRESULT that the rules give
+// it, hands out nothing, the host keeps running, and the object still
 // answers afterwards.
-TEST_P(ModuleHostTest, MalformedDispatchCallsAreRefused) {
+TEST_P(ModuleHostTest, MalformedCallsAreRefused) {
   ComPtr<IListingsModule> module = Create(build());
   ASSERT_TRUE(module);
   Dispatcher d{module.get()};
-  auto invoke = [&](const wchar_t* name, DISPPARAMS* params) {
+  auto invoke = [&](const wchar_t* name, DISPPARAMS* params, REFIID iid = IID_NULL) {
     qv::Variant r;
     qv::ExcepInfo error;
     UINT arg_error = 0;
-    return module->Invoke(d.Id(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, r.Receive(), error.get(),
+    return module->Invoke(d.Id(name), iid, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, r.Receive(), error.get(),
                           &arg_error);
+  };
+  const std::wstring dll_name = std::wstring(build().class_name) + L".dll";
+  auto get_class_object = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(dll_name.c_str()), "DllGetClassObject")));
+  ASSERT_NE(get_class_object, nullptr);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(get_class_object(qv::test::ToGuid(build().clsid), IID_IClassFactory, factory.ReceiveVoid()), S_OK);
+  // Another build's class, as a registry that names the wrong file would
+  // ask for it.
+  const ExpectedBuild& other = build().clsid == qv::test::ExpectedBuilds()[0].clsid ? qv::test::ExpectedBuilds()[1]
+                                                                                    : qv::test::ExpectedBuilds()[0];
+  // The rows that receive a pointer set it to something first, so that a
+  // refusal is seen to clear it.
+  void* handed_out = nullptr;
+  auto nothing_handed_out = [&](HRESULT hr) {
+    EXPECT_EQ(handed_out, nullptr);
+    return hr;
   };
   DISPID named = DISPID_PROPERTYPUT;
   VARIANT two[2];
@@ -585,6 +615,7 @@ TEST_P(ModuleHostTest, MalformedDispatchCallsAreRefused) {
   DISPPARAMS no_args{nullptr, nullptr, 2, 0};
   DISPPARAMS no_names{two, nullptr, 2, 1};
   DISPPARAMS more_named_than_args{two, &named, 0, 1};
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
   LPOLESTR null_name[] = {nullptr};
   LPOLESTR one_name[] = {const_cast<LPOLESTR>(L"Get_Title")};
   DISPID id = 0;
@@ -606,6 +637,28 @@ TEST_P(ModuleHostTest, MalformedDispatchCallsAreRefused) {
        DISP_E_UNKNOWNNAME},
       {"names asked for with nowhere to put the identifiers",
        [&] { return module->GetIDsOfNames(IID_NULL, one_name, 1, LOCALE_USER_DEFAULT, nullptr); }, E_POINTER},
+      {"names asked for with an interface identifier other than IID_NULL",
+       [&] { return module->GetIDsOfNames(IID_IDispatch, one_name, 1, LOCALE_USER_DEFAULT, &id); },
+       DISP_E_UNKNOWNINTERFACE},
+      {"a call with an interface identifier other than IID_NULL",
+       [&] { return invoke(L"Get_CategoryNum", &none, IID_IDispatch); }, DISP_E_UNKNOWNINTERFACE},
+      {"type information other than the first and only",
+       [&] {
+         handed_out = &handed_out;
+         return nothing_handed_out(
+             module->GetTypeInfo(1, LOCALE_USER_DEFAULT, reinterpret_cast<ITypeInfo**>(&handed_out)));
+       },
+       DISP_E_BADINDEX},
+      {"a method of the interface with nowhere to put its result", [&] { return module->Get_SourceName(nullptr); },
+       E_POINTER},
+      {"the class object of another build's class",
+       [&] {
+         handed_out = &handed_out;
+         return nothing_handed_out(get_class_object(qv::test::ToGuid(other.clsid), IID_IClassFactory, &handed_out));
+       },
+       CLASS_E_CLASSNOTAVAILABLE},
+      {"an object asked of the factory with nowhere to put it",
+       [&] { return factory->CreateInstance(nullptr, qv::test::ToGuid(build().iid), nullptr); }, E_POINTER},
   };
   for (const Row& row : rows) EXPECT_EQ(row.call(), row.expected) << row.what;
 
@@ -642,6 +695,12 @@ TEST_P(ModuleHostTest, ReleasingTheLastObjectLetsTheDllUnload) {
   ASSERT_EQ(CoGetClassObject(qv::test::ToGuid(build().clsid), CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                              factory.ReceiveVoid()),
             S_OK);
+  // The class cannot be aggregated: asked for an object inside an outer
+  // one, the factory refuses and makes nothing that would hold the DLL.
+  void* inner = &inner;
+  EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IUnknown, &inner), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(inner, nullptr);
+  EXPECT_EQ(can_unload(), S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(can_unload(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
@@ -664,8 +723,10 @@ TEST(RegistrationTest, UnregistrationRestoresTheRegistry) {
   for (const auto& build : qv::test::ExpectedBuilds()) {
     SCOPED_TRACE(qv::test::Narrow(build.class_name));
     // From a clean state: a run that was killed may have left a registration.
+    // Unregistration leaves none of the keys that registration owns.
     EXPECT_EQ(qv::test::Regsvr32(build, true), 0u);
     auto before = qv::test::RegistrySnapshot(build);
+    EXPECT_EQ(before, (std::map<std::wstring, std::wstring>{}));
     EXPECT_EQ(qv::test::Regsvr32(build, false), 0u);
     EXPECT_GT(qv::test::RegistrySnapshot(build).size(), before.size());
     EXPECT_EQ(qv::test::Regsvr32(build, true), 0u);

@@ -62,6 +62,8 @@ const Case kCases[] = {
     {"LF at byte 513", kMorvekDefault, std::wstring(504, L'x') + L";025;大阪\n;026", L"025", L"大阪", std::nullopt},
     {"a first line of a megabyte", kMorvekDefault, std::wstring(1 << 20, L'x') + L";025;大阪\r\n;026", L"025", L"大阪",
      std::nullopt},
+    {"a second line longer than a chunk is not read", kMorvekDefault,
+     std::wstring(L";025;大阪\r\n") + std::wstring(1000, L'y'), L"025", L"大阪", std::nullopt},
     // A field the ANSI code page cannot hold (Hangul in code page 932) is
     // never written: the file keeps its line, the fields stand in memory.
     {"a default the code page cannot hold is not written", L";008;서울", L";025", L"025", L"서울", std::nullopt},
@@ -150,6 +152,16 @@ TEST(SettingsFileTest, SetWritesTheFieldAndReportsAFailedWrite) {
   // A second InitInstance reads the file anew.
   settings.InitInstance(L"morvek_radio");
   EXPECT_EQ(settings.Get_(2), L"大阪");
+
+  // Only fields 1 and 2 can be set: any other index leaves the file as it
+  // is, field 0 and all.
+  const std::string kept = qv::test::ToAnsi(L"x;025;大阪");
+  qv::test::WriteFileBytes(dir.File(L"option_morvek_radio.ini"), kept);
+  settings.InitInstance(L"morvek_radio");
+  for (int16_t idx : {0, 3, -1}) {
+    settings.Set_(idx, L"京都");
+    EXPECT_EQ(qv::test::ReadFileBytes(dir.File(L"option_morvek_radio.ini")), kept) << idx;
+  }
 
   qv::FileHandle lock(CreateFileW(dir.File(L"option_morvek_radio.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
