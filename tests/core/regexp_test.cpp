@@ -179,6 +179,14 @@ TEST_F(RegExpTest, TestAndNoMatch) {
   EXPECT_TRUE(re_.Execute(L"１２３").empty());
 }
 
+// The component refuses a pattern it cannot compile on its first use: every
+// use fails with an error; none answers as if nothing had matched.
+TEST_F(RegExpTest, APatternThatDoesNotCompileFails) {
+  re_.SetPattern(L"(<td>");
+  EXPECT_THROW(re_.Test(L"<td>"), qv::Error);
+  EXPECT_THROW(re_.Replace(L"<td>", L""), qv::Error);
+}
+
 // The wrapper calls the component through interfaces it declares itself
 // (core/vbregexp.h); the component's type library must give every member it
 // declares the same vtable slot.
