@@ -497,15 +497,18 @@ TEST_P(ModuleHostTest, IDispatchByNameAnswersAsTheVtable) {
   };
   for (const auto& [name, id] : ids) EXPECT_EQ(d.Id(name), id) << qv::test::Narrow(name);
   // The type information a caller finds through IDispatch: one, the
-  // build's interface.
+  // build's interface. Each one handed out is the caller's own reference: a
+  // host that releases each leaves the object's own in place.
   UINT infos = 0;
   ASSERT_EQ(module->GetTypeInfoCount(&infos), S_OK);
   EXPECT_EQ(infos, 1u);
-  ComPtr<ITypeInfo> info;
-  ASSERT_EQ(module->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Receive()), S_OK);
-  Bstr interface_name;
-  info->GetDocumentation(MEMBERID_NIL, interface_name.Receive(), nullptr, nullptr, nullptr);
-  EXPECT_EQ(interface_name.str(), std::wstring(L"_") + build().class_name);
+  for (int i = 0; i < 4; ++i) {
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(module->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Receive()), S_OK);
+    Bstr interface_name;
+    info->GetDocumentation(MEMBERID_NIL, interface_name.Receive(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(interface_name.str(), std::wstring(L"_") + build().class_name);
+  }
 
   // A failing call: DISP_E_EXCEPTION with the error's description.
   qv::Variant r;
@@ -713,6 +716,11 @@ TEST_P(ModuleHostTest, ReleasingTheLastObjectLetsTheDllUnload) {
   EXPECT_EQ(can_unload(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(can_unload(), S_OK);
+
+  // An interface the object does not have: refused, and nothing handed out.
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPersist, none.ReceiveVoid()), E_NOINTERFACE);
+  EXPECT_FALSE(none);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ModuleHostTest, ::testing::ValuesIn(qv::test::ExpectedBuilds()), BuildName);
