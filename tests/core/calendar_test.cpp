@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <windows.h>
 
 namespace {
 
@@ -38,10 +38,17 @@ TEST(Calendar, MinutesBetweenCutsToTheMinute) {
   EXPECT_EQ(qv::MinutesBetween({2026, 4, 30, 23, 59, 59}, {2026, 5, 1, 0, 0, 0}), 1);
 }
 
-// The local date and time to the minute, as the C runtime reads the clock.
-LocalDateTime RuntimeMinute(std::time_t at) {
-  const std::tm* t = std::localtime(&at);
-  return {t->tm_year + 1900, t->tm_mon + 1, t->tm_mday, t->tm_hour, t->tm_min, 0};
+// The local date and time to the minute, read another way: the system's
+// UTC clock through the time zone. (The C runtime's localtime would follow a
+// TZ variable of its own reading, which a Unix TZ such as Asia/Tokyo that
+// the process inherits makes wrong.)
+LocalDateTime ClockMinute() {
+  FILETIME utc, local;
+  SYSTEMTIME t;
+  GetSystemTimeAsFileTime(&utc);
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, &t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, 0};
 }
 
 TEST(Calendar, TestClockReplacesNow) {
@@ -51,11 +58,11 @@ TEST(Calendar, TestClockReplacesNow) {
   }
   // Without one, Now is the system's local clock again; a minute may turn
   // between the readings.
-  const std::time_t before = std::time(nullptr);
+  const LocalDateTime before = ClockMinute();
   LocalDateTime now = qv::Now();
-  const std::time_t after = std::time(nullptr);
+  const LocalDateTime after = ClockMinute();
   now.second = 0;
-  EXPECT_TRUE(now == RuntimeMinute(before) || now == RuntimeMinute(after))
+  EXPECT_TRUE(now == before || now == after)
       << now.year << "/" << now.month << "/" << now.day << " " << now.hour << ":" << now.minute;
   EXPECT_GE(qv::Now().year, 2020);
 }
